@@ -1,0 +1,178 @@
+// Object requests and the result documents they return.
+#include <algorithm>
+#include <map>
+
+#include <pugixml.hpp>
+
+#include "SentimentNew/class/SentiEngine.h"
+#include "SentimentNew/class/SentiString.h"
+#include "SentimentNew/class/SentiText.h"
+#include "SentimentNew/class/Sentiment.h"
+#include "SentimentNew/class/UserWordLedger.h"
+
+// Collects a saved document into one byte string.
+class xml_string_writer : public pugi::xml_writer {
+public:
+    tstring result;
+
+    void write(const void* data, size_t size) override { result.append(static_cast<const char*>(data), size); }
+};
+
+namespace {
+
+const char* DeclaredEncoding(SentiEncoding enc) {
+    switch (enc) {
+        case SentiEncoding::UTF8: return "utf-8";
+        case SentiEncoding::BIG5: return "big5";
+        default: return "gbk";
+    }
+}
+
+// A document with its declaration and root element "QVSentiment-Result"; returns the root.
+pugi::xml_node StartDocument(pugi::xml_document& doc, SentiEncoding enc) {
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = DeclaredEncoding(enc);
+    decl.append_attribute("standalone") = "yes";
+    return doc.append_child("QVSentiment-Result");
+}
+
+tstring SaveDocument(const pugi::xml_document& doc) {
+    xml_string_writer writer;
+    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
+    return writer.result;
+}
+
+void SetPoint(pugi::xml_node node, double value) { node.text().set(FormatPoint(value).c_str()); }
+
+}  // namespace
+
+tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
+                                        const std::vector<tstring>& sObjects, int& nHitCount) {
+    UserWordLedger ledger(*m_engine);
+    return ObjectListResult(ledger, sTitle, sContent, sObjects, nHitCount);
+}
+
+tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, const tstring& sContent,
+                                    const std::vector<tstring>& sObjects, int& nHitCount) {
+    nHitCount = 0;
+    const SentiEncoding enc = SentiWorkingEncoding(m_encode);
+
+    std::vector<tstring> objects;
+    for (const tstring& raw : sObjects) {
+        tstring word;
+        if (CleanRequestWord(raw, word)) objects.push_back(std::move(word));
+    }
+    for (const tstring& word : objects) ledger.Add(word, m_objectName);
+
+    // Both maps are keyed by the ASCII-folded object word, as the user dictionary matches it.
+    std::map<tstring, ProcSentResult> objectWithTitle;
+    std::map<tstring, std::vector<ProcSentResult>> objectWithSentences;
+    const std::vector<tstring> sentences = CutContentToSentences(sContent);
+    const ProcSentResult title = ProcessSentence(sTitle, false);
+    for (const tstring& object : title.objects) objectWithTitle[FoldAscii(object, enc)] = title;
+    for (const tstring& sentence : sentences) {
+        const ProcSentResult result = ProcessSentence(sentence, false);
+        for (const tstring& object : result.objects) objectWithSentences[FoldAscii(object, enc)].push_back(result);
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_node root = StartDocument(doc, enc);
+    for (const tstring& word : objects) {
+        ledger.PutBack(word);
+        const tstring key = FoldAscii(word, enc);
+        const auto titleHit = objectWithTitle.find(key);
+        const auto contentHit = objectWithSentences.find(key);
+        if (titleHit == objectWithTitle.end() && contentHit == objectWithSentences.end()) continue;
+
+        pugi::xml_node result = root.append_child("result");
+        result.append_child("object").text().set(SanitizeDocumentText(word, enc, m_big5Converter).c_str());
+        pugi::xml_node polarity = result.append_child("polarity");
+        pugi::xml_node positive = result.append_child("positivepoint");
+        pugi::xml_node negative = result.append_child("negativepoint");
+        pugi::xml_node clue = result.append_child("sentenceclue");
+        double dPos = 0.0, dNeg = 0.0;
+        if (titleHit != objectWithTitle.end()) {
+            const ProcSentResult& r = titleHit->second;
+            const tstring text = r.str.empty() ? tstring() : "\n" + r.str + "\n";
+            clue.append_child("titlesentenceclue").append_child(pugi::node_cdata).set_value(
+                SanitizeDocumentText(text, enc, m_big5Converter).c_str());
+            dPos += r.posPoint;
+            dNeg += r.negPoint;
+            ++nHitCount;
+        }
+        if (contentHit != objectWithSentences.end()) {
+            tstring text = "\n";
+            for (const ProcSentResult& r : contentHit->second) {
+                text += r.str;
+                text += "\n";
+                dPos += r.posPoint;
+                dNeg += r.negPoint;
+            }
+            clue.append_child("contentsentenceclue").append_child(pugi::node_cdata).set_value(
+                SanitizeDocumentText(text, enc, m_big5Converter).c_str());
+            ++nHitCount;
+        }
+        SetPoint(polarity, dNeg + dPos);
+        SetPoint(positive, dPos);
+        SetPoint(negative, dNeg);
+    }
+    return SaveDocument(doc);
+}
+
+tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
+                                        const tstring& sObjectRuleFile) {
+    const Config config = ReadConfig(sObjectRuleFile);
+    UserWordLedger ledger(*m_engine);
+
+    const std::vector<tstring> negations = CleanWordList(config.wordset.value);
+    for (const tstring& word : negations) ledger.Add(word, m_negationName);
+    const std::vector<tstring> removeSentences = CleanWordList(config.remove.removeSentence);
+    for (const tstring& word : removeSentences) ledger.Add(word, m_removeSentenceName);
+    const std::vector<tstring> removeWords = CleanWordList(config.remove.removeWord);
+    for (const tstring& word : removeWords) ledger.Add(word, "");
+
+    std::vector<tstring> objects;
+    for (const auto& category : config.eventcategory) {
+        for (tstring& word : CleanWordList(category.second.brandword)) objects.push_back(std::move(word));
+    }
+    std::sort(objects.begin(), objects.end());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+
+    int nHitCount = 0;
+    tstring result = ObjectListResult(ledger, sTitle, sContent, objects, nHitCount);
+    if (nHitCount == 0) result.clear();
+
+    DelUsrWord(ledger, negations, true);
+    DelUsrWord(ledger, removeSentences, true);
+    DelUsrWord(ledger, removeWords, true);
+    return result;
+}
+
+tstring Sentiment::GetSentenceResult(const tstring& sSentence) const {
+    const SentiEncoding enc = SentiWorkingEncoding(m_encode);
+    const ProcSentResult r = ProcessSentence(sSentence, true);
+    pugi::xml_document doc;
+    pugi::xml_node result = StartDocument(doc, enc).append_child("result");
+    SetPoint(result.append_child("polarity"), r.negPoint + r.posPoint);
+    SetPoint(result.append_child("positivepoint"), r.posPoint);
+    SetPoint(result.append_child("negativepoint"), r.negPoint);
+    result.append_child("contentsentenceclue").append_child(pugi::node_cdata).set_value(
+        SanitizeDocumentText(r.str, enc, m_big5Converter).c_str());
+    return SaveDocument(doc);
+}
+
+int Sentiment::DelUsrWord(UserWordLedger& ledger, const std::vector<tstring>& sWords, bool bSaveDict) {
+    bool bFailed = false;
+    for (const tstring& word : sWords) {
+        if (ledger.PutBack(word) < 0) bFailed = true;
+    }
+    if (bSaveDict && m_engine->SaveUserDict() != 1) bFailed = true;
+    return bFailed ? -1 : int(sWords.size());
+}
+
+int Sentiment::DelUsrWord(const tstring& sWord, bool bSaveDict) {
+    const int nResult = m_engine->RestoreUserWord(sWord, SentiUserWordState());
+    if (nResult >= 0 && bSaveDict && m_engine->SaveUserDict() != 1) return -1;
+    return nResult;
+}
