@@ -48,28 +48,46 @@ RequestObjects::RequestObjects(const std::vector<tstring>& words, SentiEncoding 
     m_folded.erase(std::unique(m_folded.begin(), m_folded.end()), m_folded.end());
 }
 
-std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text) const {
-    std::vector<Hit> hits;
-    if (m_folded.empty() || text.empty()) return hits;
-    const tstring folded = FoldAscii(text, m_enc);
-    // The character boundaries of the text: a match must start and end on one.
-    std::vector<bool> boundary(folded.size() + 1, false);
-    for (size_t i = 0; i < folded.size(); i += SentiCharLength(m_enc, folded, i)) boundary[i] = true;
-    boundary[folded.size()] = true;
-    for (size_t i = 0; i < folded.size();) {
-        size_t len = 0;
-        for (const tstring& word : m_folded) {
-            if (word.size() <= folded.size() - i && boundary[i + word.size()] &&
-                folded.compare(i, word.size(), word) == 0) {
-                len = word.size();
+size_t RequestObjects::MatchAt(const tstring& text, size_t i) const {
+    for (const tstring& word : m_folded) {
+        // Character by character, so that the match ends on a boundary and only single-byte
+        // characters are folded.
+        size_t j = i, k = 0;
+        while (k < word.size() && j < text.size()) {
+            const size_t len = SentiCharLength(m_enc, text, j);
+            if (k + len > word.size()) break;
+            if (len == 1) {
+                const char c = text[j] >= 'A' && text[j] <= 'Z' ? char(text[j] + 32) : text[j];
+                if (c != word[k]) break;
+            } else if (text.compare(j, len, word, k, len) != 0) {
                 break;
             }
+            j += len;
+            k += len;
         }
+        if (k == word.size()) return word.size();
+    }
+    return 0;
+}
+
+bool RequestObjects::FoundIn(const tstring& text) const {
+    if (m_folded.empty()) return false;
+    for (size_t i = 0; i < text.size(); i += SentiCharLength(m_enc, text, i)) {
+        if (MatchAt(text, i)) return true;
+    }
+    return false;
+}
+
+std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text) const {
+    std::vector<Hit> hits;
+    if (m_folded.empty()) return hits;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = MatchAt(text, i);
         if (len) {
             hits.push_back(Hit{i, len});
             i += len;
         } else {
-            i += SentiCharLength(m_enc, folded, i);
+            i += SentiCharLength(m_enc, text, i);
         }
     }
     return hits;

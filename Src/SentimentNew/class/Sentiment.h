@@ -56,9 +56,15 @@ public:
     // boundary the longest word that starts there and ends on a boundary, compared with ASCII
     // capitals folded as FoldAscii folds them (whole characters of the working encoding, so no
     // match starts or ends inside a GBK, BIG5 or UTF-8 character). Empty when none is found.
+    // Holds no copy of the text.
     std::vector<Hit> Find(const tstring& text) const;
+    // Whether Find would find a place, stopping at the first.
+    bool FoundIn(const tstring& text) const;
 
 private:
+    // The length of the longest word that starts at the boundary i of text, or 0.
+    size_t MatchAt(const tstring& text, size_t i) const;
+
     SentiEncoding m_enc = SentiEncoding::GBK;
     std::vector<tstring> m_folded;  // folded words, longest first, each once
 };

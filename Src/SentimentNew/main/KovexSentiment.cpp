@@ -152,8 +152,9 @@ void ReportObjectMiss(const char* sObject, const tstring& sWord, const tstring& 
         return;
     }
     const RequestObjects object({sClean}, SentiWorkingEncoding(g_sentiment->m_encode));
-    if (!object.Find(sTitle).empty() || !object.Find(sContent).empty())
-        SetLastErrorMessage("The object " + CErrorText::Given(sGiven) + " occurs in the title or content only inside other words");
+    if (object.FoundIn(sTitle) || object.FoundIn(sContent))
+        SetLastErrorMessage("The object " + CErrorText::Given(sGiven) +
+                            " occurs in the title or content but never as a word of its own");
     else
         SetLastErrorMessage("The object " + CErrorText::Given(sGiven) + " occurs nowhere in the title or content");
 }
@@ -233,7 +234,9 @@ const char* ST_GetMultiObjectResult(const char* sTitleO, const char* sContentO, 
                                                                   ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
         const CErrorText path = CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : "");
         // Unread, the document gave no word and the request found nothing: that is its failure.
-        if (!bRead) return ReportError<const char*>("Cannot read sentiment configuration file " + path, Registered(sResult));
+        if (!bRead) {
+            return ReportError<const char*>("Cannot read sentiment configuration file " + path, Registered(sResult));
+        }
         if (sResult.empty()) {
             // As for one object: an object the text does not name is an answer, not written to the
             // error file; a document without object words is the caller's fault.

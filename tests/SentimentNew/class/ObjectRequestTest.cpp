@@ -381,6 +381,9 @@ TEST(RequestObjectsTest, FindsWholeCharactersLongestFirst) {
     EXPECT_EQ(find({"ab", "abc", ""}, SentiEncoding::GBK, "xabcab"), (Hits{{1, 3}, {4, 2}}));
     EXPECT_EQ(find({"IPHONE"}, SentiEncoding::GBK, "buy iPhone"), (Hits{{4, 6}}));
     EXPECT_TRUE(RequestObjects({""}, SentiEncoding::GBK).empty());
+    EXPECT_FALSE(RequestObjects({""}, SentiEncoding::GBK).FoundIn("x"));
+    EXPECT_TRUE(RequestObjects({"Bc"}, SentiEncoding::GBK).FoundIn("abcd"));
+    EXPECT_FALSE(RequestObjects({"bd"}, SentiEncoding::GBK).FoundIn("abcd"));
     // 啊阿 holds the bytes of “ across its two characters: not a place.
     EXPECT_EQ(find({"\xA1\xB0"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), Hits{});  // “ in 啊阿
     EXPECT_EQ(find({"\xB0\xA2"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), (Hits{{2, 2}}));  // 阿 in 啊阿

@@ -1,6 +1,7 @@
 // Object requests through the real engine, whose field dictionary is cut before the request's own
 // words: an object word inside a word or phrase of the lexicon ("质量" in "质量很好") is met there,
-// under the GBK, UTF-8 and BIG5 codes. And every request that finds nothing says why.
+// under the GBK, UTF-8 and BIG5 codes and automatic detection. And every object request that finds
+// nothing says why.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -182,9 +183,9 @@ TEST_P(ObjectInPhraseTest, TheConfigurationFormMeetsTwoObjectsInOnePhrase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ObjectInPhraseTest, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Codes, ObjectInPhraseTest, ::testing::Values(0, 1, 2, -1),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return "code" + std::to_string(info.param);
+                             return info.param < 0 ? std::string("detected") : "code" + std::to_string(info.param);
                          });
 
 // Point requests do not look for objects: a phrase is scored and marked as it always was.
@@ -246,7 +247,7 @@ TEST(ObjectRequestReasonTest, EveryEmptyResultSaysWhy) {
         {"Galaxy S24", "An object word cannot hold a blank or other white space: Galaxy S24"},
         {"Model\t3", "An object word cannot hold a blank or other white space: Model\t3"},
         {"苹果", "The object 苹果 occurs nowhere in the title or content"},
-        {"务员", "The object 务员 occurs in the title or content only inside other words"},
+        {"务员", "The object 务员 occurs in the title or content but never as a word of its own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
