@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <pugixml.hpp>
 
@@ -76,7 +77,10 @@ tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitl
     // Sentence by sentence as the content is cut: only the sentences that hold an object stay.
     ForEachContentSentence(sContent, [&](const tstring& sentence) {
         const ProcSentResult result = ProcessSentence(sentence, false, &inUnits);
-        for (const tstring& object : result.objects) objectWithSentences[FoldAscii(object, enc)].push_back(result);
+        // Once per object, however many spellings of it ("Apple", "apple") the sentence holds.
+        std::set<tstring> keys;
+        for (const tstring& object : result.objects) keys.insert(FoldAscii(object, enc));
+        for (const tstring& key : keys) objectWithSentences[key].push_back(result);
     });
 
     pugi::xml_document doc;

@@ -395,3 +395,15 @@ TEST(RequestObjectsTest, FindsWholeCharactersLongestFirst) {
                    "\xE9\xAB\x98\xE8\xB4\xA8\xE9\x87\x8F\xE4\xBA\xA7\xE5\x93\x81"),
               (Hits{{3, 6}}));
 }
+
+// One sentence that spells an object two ways counts once for it, in the title and the content.
+TEST_F(ObjectRequestTest, ASentenceCountsOnceForAnObjectSpelledTwoWays) {
+    int hits = 0;
+    const std::string doc = Multi("Apple good apple", "Apple good apple", {"apple"}, &hits);
+    EXPECT_EQ(hits, 2);
+    EXPECT_NE(doc.find("<positivepoint>4.00</positivepoint>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<contentsentenceclue><![CDATA[\n<object>Apple</object><pos value=\"2\">good</pos>"
+                       "<object>apple</object>\n]]>"),
+              std::string::npos)
+        << doc;
+}
