@@ -39,7 +39,9 @@ extern pthread_mutex_t g_hMainSystem;
 // directory, anything else GBK). The third argument is not used. Returns 1 when the engine is
 // started (or already was: the first encoding stays), 0 on failure with the last error set (a
 // failed start-up releases whatever it loaded), or when another thread's start-up is under way
-// ("Other thread is under initialization " in the log).
+// ("Other thread is under initialization " in the log). Fails, naming the file, on a
+// Configure.xml that is not well-formed XML and on any store that is there but does not load,
+// optional ones included; an optional store whose file is absent is logged and left out.
 int KOVEX_Init(const char* sInitDirPath = nullptr, int encode = 0, const char* third = nullptr);
 // Stops the engine and frees every lexicon, instance and registered text. 1 after a shut-down,
 // 0 when the engine was not active. Precondition: no other KOVEX_ call is in flight.
