@@ -164,6 +164,14 @@ expect_failure 1 'it is a folder' "-k on a folder"
 run -d "$work/nowhere"
 expect_failure 1 "cannot start the engine on $work/nowhere/Data: Cannot Open Configure file" "data folder that does not start"
 no_logs "failed start-up"
+# The engine's data with Configure.xml cut off inside its comment: start-up fails naming it.
+mkdir -p cut/Data
+for f in "$(dirname "$kovex")"/../engine/Data/*; do ln -s "$(readlink -f "$f")" cut/Data/; done
+rm cut/Data/Configure.xml
+head -c 120 "$(dirname "$kovex")"/../engine/Data/Configure.xml >cut/Data/Configure.xml
+in=sentence.txt run -d cut
+expect_failure 1 "Configure file is not well-formed XML (comment not closed, line 3) .*cut/Data/Configure.xml" "Configure.xml cut off"
+[ -s out.txt ] && fail "Configure.xml cut off: output written"
 run --log /proc sentence.txt
 expect_failure 1 'cannot write log files in /proc' "unwritable --log"
 run --log "$work/missing-folder" sentence.txt

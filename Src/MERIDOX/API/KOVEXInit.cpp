@@ -1,6 +1,7 @@
 // Engine start-up and shut-down: the configuration, the encoding, every shared lexicon in its
 // fixed order, the main instance and the instance table.
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -139,65 +140,92 @@ bool LoadSpecialWords() {
     return bComplete;
 }
 
-// Steps 10-13: the optional dictionaries. None stops start-up.
-void LoadOptionalStores(const char* sConfig) {
+// True when something lies at sPath: a store that is there must load. A path that cannot be
+// looked at for another reason than its absence (no permission, say) counts as there.
+bool IsPresent(const tstring& sPath) {
+    struct stat st;
+    if (stat(sPath.c_str(), &st) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+// An optional store of the data folder: null and no message when its file is absent (the caller
+// says so as it likes); false, with the last error and error line sMessage + path, when the file is
+// there but does not load (truncated, cut short of its counts, or not a file at all), which stops
+// start-up: a damaged store must not start as if the folder held none.
+template <typename T, typename... Args>
+bool LoadOptional(std::unique_ptr<T>& pStore, const tstring& sPath, const char* sMessage, Args... args) {
+    pStore.reset();
+    if (!IsPresent(sPath)) return true;
+    pStore.reset(LoadStore<T>(sPath, args...));
+    if (pStore) return true;
+    return ReportError(sMessage + PathText(sPath), false);
+}
+
+// Steps 10-13: the optional dictionaries. An absent one never stops start-up; one whose file is
+// there but does not load does (false, message written).
+bool LoadOptionalStores(const char* sConfig) {
     if (IsConfigItemOn(sConfig, "UserDict")) {
         const tstring sPath = DataFile("UserDict.pdat");
-        CTrie* pTrie = LoadStore<CTrie>(sPath);
-        if (!pTrie) {
-            ReportTolerated("Cannot open user dictionary " + PathText(sPath));
-        }
+        const char kMessage[] = "Cannot open user dictionary ";
+        std::unique_ptr<CTrie> pTrie;
+        if (!LoadOptional(pTrie, sPath, kMessage)) return false;
+        if (!pTrie) ReportTolerated(kMessage + PathText(sPath));
         CUserDictWriteLock lock;
-        g_pUserDict = pTrie;
+        g_pUserDict = pTrie.release();
     }
     if (IsConfigItemOn(sConfig, "FieldDict")) {
         const tstring sDictPath = DataFile("FieldDict.pdat");
-        CPDAT* pDict = LoadStore<CPDAT>(sDictPath, 0);
-        if (!pDict) {
-            ReportTolerated("Cannot open field dictionary " + PathText(sDictPath));
-        }
-        CWordList* pPOS = nullptr;
+        const tstring sPOSPath = DataFile("FieldDict.pos");
+        const char kMessage[] = "Cannot open field dictionary ";
+        const char kPOSMessage[] = "Cannot open field dictionary POS data ";
+        std::unique_ptr<CPDAT> pDict;
+        std::unique_ptr<CWordList> pPOS;
+        if (!LoadOptional(pDict, sDictPath, kMessage, 0)) return false;
         if (g_bPOSTagger) {
-            const tstring sPOSPath = DataFile("FieldDict.pos");
-            pPOS = LoadStore<CWordList>(sPOSPath, false, nullptr);
-            // A tag list shorter than the dictionary (an interrupted import) would give words
-            // the wrong tags: it counts as not loaded, and the dictionary goes with it.
-            if (pPOS && pDict && unsigned(pPOS->GetBound()) < pDict->GetItemCount()) {
-                delete pPOS;
-                pPOS = nullptr;
-            }
-            if (!pPOS) {
-                ReportTolerated("Cannot open field dictionary POS data " + PathText(sPOSPath));
-                delete pDict;
-                pDict = nullptr;
-            }
+            if (!LoadOptional(pPOS, sPOSPath, kPOSMessage, false, nullptr)) return false;
+            // A dictionary without its tag list, or with one shorter than itself (an interrupted
+            // copy), would give its words no tag or the wrong one.
+            if (pDict && (!pPOS || unsigned(pPOS->GetBound()) < pDict->GetItemCount()))
+                return ReportError(kPOSMessage + PathText(sPOSPath), false);
         }
+        // Absent: the engine starts without field words until an import brings them.
+        if (!pDict) ReportTolerated(kMessage + PathText(sDictPath));
         CUserDictWriteLock lock;
-        g_pFieldDict = pDict;
-        g_pFieldPOS = pPOS;
+        g_pFieldDict = pDict.release();
+        g_pFieldPOS = pPOS.release();
     }
     if (IsConfigItemOn(sConfig, "GranularityContorl")) {
         const tstring sPath = DataFile("GranDict.pdat");
-        g_pGranDict = LoadStore<CPDAT>(sPath, 0);
-        if (!g_pGranDict) ReportError("Cannot open Granularity dictionary " + PathText(sPath), 0);
+        const char kMessage[] = "Cannot open Granularity dictionary ";
+        std::unique_ptr<CPDAT> pDict;
+        if (!LoadOptional(pDict, sPath, kMessage, 0)) return false;
+        if (!pDict) ReportError(kMessage + PathText(sPath), 0);
+        g_pGranDict = pDict.release();
         if (g_bPOSTagger) {
             const tstring sPOSPath = DataFile("GranDict.pos");
-            g_pGranPOS = LoadStore<CPOS>(sPOSPath);
-            if (!g_pGranPOS) ReportError("Cannot open Granularity dictionary POS data " + PathText(sPOSPath), 0);
+            const char kPOSMessage[] = "Cannot open Granularity dictionary POS data ";
+            std::unique_ptr<CPOS> pPOS;
+            if (!LoadOptional(pPOS, sPOSPath, kPOSMessage)) return false;
+            if (!pPOS) ReportError(kPOSMessage + PathText(sPOSPath), 0);
+            g_pGranPOS = pPOS.release();
         }
     }
     if (IsConfigItemOn(sConfig, "Sentiment")) {
         const tstring sPath = DataFile("sentiment.pdat");
-        g_pSentiDict = LoadStore<CPDAT>(sPath, 0);
-        if (!g_pSentiDict) ReportError(kCannotOpenFile + PathText(sPath), 0);
         const tstring sScorePath = DataFile("sentiment.ung");
-        g_pSentiScore = LoadStore<CUnigram>(sScorePath, -1);
-        if (!g_pSentiScore) {
+        std::unique_ptr<CPDAT> pDict;
+        std::unique_ptr<CUnigram> pScore;
+        if (!LoadOptional(pDict, sPath, kCannotOpenFile, 0)) return false;
+        if (!LoadOptional(pScore, sScorePath, kCannotOpenFile, -1)) return false;
+        if (!pDict) ReportError(kCannotOpenFile + PathText(sPath), 0);
+        if (!pScore) {
             ReportError(kCannotOpenFile + PathText(sScorePath), 0);
-            delete g_pSentiDict;
-            g_pSentiDict = nullptr;
+            pDict.reset();  // words without their scores are of no use
         }
+        g_pSentiDict = pDict.release();
+        g_pSentiScore = pScore.release();
     }
+    return true;
 }
 
 // Map 0 is the configured tag set; without one (or with a path that is no regular file) it is
@@ -216,7 +244,22 @@ bool LoadTagSetMaps() {
     g_ppPOSmap[3] = LoadStore<CPOSmap>(sPKUFirst);
     if (!g_ppPOSmap[3]) return FailTwoLines(sPKUFirst);
     if (!LoadMandatory(g_ppPOSmap[1], DataFile("KOVEX_First.map"))) return false;
-    return LoadMandatory(g_ppPOSmap[2], DataFile("PKU.map"));
+    if (!LoadMandatory(g_ppPOSmap[2], DataFile("PKU.map"))) return false;
+    // A map is a text of one name a line, without a count of its own: one cut short loads as a
+    // smaller set and would name every tag past its end "n". Each must name every tag of the tag
+    // context (loaded before the maps).
+    const struct {
+        int nMap;
+        tstring sPath;
+    } maps[] = {{0, g_sTagset.empty() ? tstring() : DataFile(g_sTagset.c_str())},
+                {1, DataFile("KOVEX_First.map")},
+                {2, DataFile("PKU.map")},
+                {3, sPKUFirst}};
+    for (const auto& m : maps) {
+        if (m.sPath.empty() || g_ppPOSmap[m.nMap]->GetItemCount() >= g_pPOSContext->GetTableLen()) continue;
+        return ReportError("Tag-set map names fewer tags than KOVEX.ctx holds " + PathText(m.sPath), false);
+    }
+    return true;
 }
 
 // Step 15: the mandatory stores. False (message written) on the first failure.
@@ -262,10 +305,17 @@ int StartEngine(const char* sInitDirPath, int encode) {
 
     const tstring sConfigPath = DataFile("Configure.xml");
     char* pConfig = nullptr;
-    ReadFile(sConfigPath.c_str(), &pConfig, 0, 0, true);
+    const unsigned long nConfigLen = ReadFile(sConfigPath.c_str(), &pConfig, 0, 0, true);
     std::unique_ptr<char[]> config(pConfig);
     ApplyLogItem(pConfig, g_sDataPath);
     if (!pConfig || !pConfig[0]) return ReportError("Cannot Open Configure file " + PathText(sConfigPath), 0);
+    // The items are found by plain search, which would read a text cut off half way (inside a
+    // comment, say) as a configuration without them and start on defaults.
+    tstring sWhy;
+    if (!IsWellFormedXml(pConfig, nConfigLen, sWhy)) {
+        ApplyLogItem(nullptr, g_sDataPath);  // a damaged text chooses no log folder either
+        return ReportError("Configure file is not well-formed XML (" + sWhy + ") " + PathText(sConfigPath), 0);
+    }
     ApplyEngineItems(pConfig);
 
     if (encode == -1) {
@@ -282,15 +332,16 @@ int StartEngine(const char* sInitDirPath, int encode) {
         g_pCodeTranslator = pTran.release();
     }
 
-    LoadOptionalStores(pConfig);
+    if (!LoadOptionalStores(pConfig)) return 0;
     config.reset();
 
     if (!LoadMandatoryStores()) return 0;
     {
-        const tstring sPath = DataFile("KeyBlackList.pdat");
-        CPDAT* pBlack = LoadStore<CPDAT>(sPath, 0);
+        // No file, no blacklist; a file that is there must load.
+        std::unique_ptr<CPDAT> pBlack;
+        if (!LoadOptional(pBlack, DataFile("KeyBlackList.pdat"), kCannotOpenFile, 0)) return 0;
         CUserDictWriteLock lock;
-        g_pKeyBlackList = pBlack;
+        g_pKeyBlackList = pBlack.release();
     }
     if (!LoadEnglishStores()) return 0;
 

@@ -88,19 +88,22 @@ void GiveUserDictToInstances(CTrie* pTrie) {
 // brings it to GBK: under automatic detection the file is detected as a whole, a 16-bit Unicode
 // file converted at once and any other code given back through nCode for converting its words
 // (kovex::ToGBK). Only a regular file is read: a folder, a FIFO or a device is refused without
-// blocking. False, with the last error and error line "Failed Open file " and the name, when it
-// is refused or cannot be opened.
+// blocking. The file is read to its end or not at all: a read that fails half way refuses the file
+// rather than importing the part before the failure. False when it is refused, with the last error
+// and error line "Failed Open file " and the name when it cannot be opened, or "Error read file "
+// and the name when a read fails.
 bool ReadImportFile(const char* sName, tstring& sText, int& nCode) {
     tstring sPath;
     GetAnsiFilename(sName, sPath, false);
-    char* pText = nullptr;
-    const unsigned long nLen = ReadFile(sPath.c_str(), &pText, 0, 0, true);
-    std::unique_ptr<char[]> text(pText);
-    if (!pText) {
-        ReportOpenFailure(sName);
-        return false;
+    std::vector<unsigned char> bytes;
+    if (!ReadFileBytes(sPath.c_str(), bytes)) {
+        struct stat st;
+        if (stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(sPath.c_str(), R_OK) == 0)
+            return Refuse("Error read file " + CErrorText::Given(sName));
+        return ReportOpenFailure(sName);
     }
-    sText.assign(pText, nLen);
+    sText.assign(bytes.begin(), bytes.end());
+    std::vector<unsigned char>().swap(bytes);
     nCode = kovex::DetectCode(sText.data(), sText.size());
     if (nCode == CODETRANS_UNICODE) {
         sText = kovex::ToGBK(sText, nCode);
@@ -424,31 +427,33 @@ bool ReadStoredEntries(const tstring& sDictPath, const tstring& sPOSPath, const 
 
 }  // namespace
 
-int KOVEX_ImportUserDictFiles(const std::vector<std::string>& vecFilenames, bool bOverwite) {
-    if (!g_bActive) return 0;
+namespace {
+
+int ImportFieldFiles(const std::vector<std::string>& vecFilenames, bool bOverwite) {
     CMutexLock importLock(&g_hImport);
     std::vector<WORD_INFO> vecEntries;
     const tstring sDictPath = g_sDataPath + "/" + "FieldDict.pdat";
     const tstring sPOSPath = g_sDataPath + "/" + "FieldDict.pos";
     const tstring sListPath = g_sDataPath + "/" + "FieldDict.wordlist";
 
-    // The file entries are read first: files that give no entry (unopenable, not regular files,
-    // empty) change nothing.
+    // Every file is read and parsed before anything changes, and the import is all or nothing: a
+    // file that cannot be read to its end, or that gives no entry (empty, or only lines that add
+    // nothing), refuses the whole import naming that file, and the field dictionary stays as it
+    // was in memory and on disk.
     std::vector<WORD_INFO> vecFileEntries;
-    const std::string* pWithout = nullptr;  // the last file read that gave no entry
     for (const std::string& sName : vecFilenames) {
         tstring sText;
         int nCode = 0;
-        if (!ReadImportFile(sName.c_str(), sText, nCode)) continue;
+        if (!ReadImportFile(sName.c_str(), sText, nCode)) return 0;
         WORD_INFO entry;
         const size_t nBefore = vecFileEntries.size();
         ForEachLine(sText, [&](const tstring& sLine) {
             if (ParseImportLine(sLine, nCode, entry)) vecFileEntries.push_back(entry);
         });
-        if (vecFileEntries.size() == nBefore) pWithout = &sName;
+        if (vecFileEntries.size() == nBefore) return ReportNoEntry(sName);
     }
     const int nCount = int(vecFileEntries.size());
-    if (nCount == 0) return pWithout ? ReportNoEntry(*pWithout) : 0;
+    if (nCount == 0) return 0;  // no file named
 
     // Stored words that cannot be read refuse the import rather than being dropped.
     if (!bOverwite && !ReadStoredEntries(sDictPath, sPOSPath, sListPath, vecEntries)) return 0;
@@ -489,6 +494,19 @@ int KOVEX_ImportUserDictFiles(const std::vector<std::string>& vecFilenames, bool
     delete pOldDict;
     delete pOldPOS;
     return nCount;
+}
+
+}  // namespace
+
+int KOVEX_ImportUserDictFiles(const std::vector<std::string>& vecFilenames, bool bOverwite) {
+    if (!g_bActive) return 0;
+    try {
+        return ImportFieldFiles(vecFilenames, bOverwite);
+    } catch (const std::bad_alloc&) {
+        // Nothing is swapped in before the files are in place: the old dictionary stands.
+        Refuse("Not enough memory to import " + CErrorText::Given(vecFilenames.empty() ? "" : vecFilenames.front()));
+        return 0;
+    }
 }
 
 int KOVEX_ImportUserDict(const char* sFilenameO, bool bOverwite) {

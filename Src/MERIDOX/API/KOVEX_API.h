@@ -39,7 +39,9 @@ extern pthread_mutex_t g_hMainSystem;
 // directory, anything else GBK). The third argument is not used. Returns 1 when the engine is
 // started (or already was: the first encoding stays), 0 on failure with the last error set (a
 // failed start-up releases whatever it loaded), or when another thread's start-up is under way
-// ("Other thread is under initialization " in the log).
+// ("Other thread is under initialization " in the log). Fails, naming the file, on a
+// Configure.xml that is not well-formed XML and on any store that is there but does not load,
+// optional ones included; an optional store whose file is absent is logged and left out.
 int KOVEX_Init(const char* sInitDirPath = nullptr, int encode = 0, const char* third = nullptr);
 // Stops the engine and frees every lexicon, instance and registered text. 1 after a shut-down,
 // 0 when the engine was not active. Precondition: no other KOVEX_ call is in flight.
@@ -189,11 +191,13 @@ int KOVEX_RestoreUserWord(const char* sWord, const KOVEX_UserWordState& state, b
 // FIFO or a device is refused at once). Returns the number of the file's entries; 0, with the
 // field dictionary and its files as they were, on failure, when the file gives no entry, or when
 // the stored entries to keep cannot be read. Every failure sets the last error, with a caller's
-// file name as given, and writes it to the error file: "Failed Open file ", "No dictionary entry
-// in file ", "Cannot open field dictionary ..." or "Cannot Save user dictionary  " and the path.
+// file name as given, and writes it to the error file: "Failed Open file ", "Error read file "
+// (a read that failed half way), "No dictionary entry in file ", "Cannot open field dictionary
+// ..." or "Cannot Save user dictionary  " and the path.
 int KOVEX_ImportUserDict(const char* sFilenameO, bool bOverwite = false);
-// The same over several files in one rebuild; returns the sum of their counts, 0 when none gives
-// an entry or the rebuild fails.
+// The same over several files in one rebuild, all or nothing: returns the sum of their counts; 0,
+// changing nothing, when any file cannot be read or gives no entry (the last error names it), or
+// the rebuild fails.
 int KOVEX_ImportUserDictFiles(const std::vector<std::string>& vecFilenames, bool bOverwite = false);
 // Rebuilds the keyword blacklist from a regular file of one word per line, and stores
 // sPOSBlacklist (when not null) as the blacklisted tags. Returns the number of words; 0, the

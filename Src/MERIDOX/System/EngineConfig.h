@@ -40,6 +40,18 @@ void ApplyEngineItems(const char* sConfig);
 // never matches "<UserDictPrior>".
 bool IsConfigItemOn(const char* sConfig, const char* sItem);
 
+// Checks that the nLen bytes of sText form a well-formed XML document: an optional byte-order
+// mark and XML declaration, comments, processing instructions and one document type declaration
+// before exactly one root element, properly nested and closed elements with quoted, unique
+// attributes, references of the five predefined entities or character numbers (any name once a
+// document type is declared), closed comments, CDATA sections and processing instructions, no
+// control character but tab, CR and LF, and nothing after the root but blanks, comments and
+// processing instructions. The items are still found by plain search: this only refuses a text
+// that is not XML at all, such as one cut off inside a comment. True when well-formed; otherwise
+// false with sWhy naming the first fault and its line ("comment not closed, line 3"). Names and
+// text are bytes: GBK is taken as it is. Pure function, thread-safe; no recursion.
+bool IsWellFormedXml(const char* sText, size_t nLen, tstring& sWhy);
+
 // Appends the first character of sText to sOut: one byte, or two when the first is a GBK lead
 // byte followed by a second byte; nothing for an empty text. The result output writes the tag
 // delimiter and the word boundary this way.

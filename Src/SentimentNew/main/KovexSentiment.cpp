@@ -26,6 +26,7 @@
 #include "CodeTrans/CodeTran.h"
 #include "CodeTrans/STLCodeTrans.h"
 #include "MERIDOX/API/KOVEXInternal.h"
+#include "MERIDOX/System/EngineGlobals.h"
 #include "SentimentNew/class/SentiText.h"
 #include "SentimentNew/class/Sentiment.h"
 #include "Utility/BufferManager.h"
@@ -182,6 +183,14 @@ int ST_Init(const char* sDataPath, int encode, const char* third) {
         if (!g_pBufManager) g_pBufManager = new CBufferManager();
         if (!g_bPOSTagger || g_sPOSDelimiter != "/" || g_sWordBoundary != "  ")
             WriteLog("Sentiment points need tagging on, the delimiter \"/\" and the default word boundary: every point is 0");
+        // The weights are the field dictionary's tags: without one (absent, or switched off) the
+        // library starts, and the caller learns why every point is 0.
+        if (!g_pFieldDict) {
+            ReportTolerated(
+                "No sentiment lexicon: every point is 0 until ST_ImportUserDict or ST_SentiDictIO imports one into the "
+                "field dictionary " +
+                kovex::DataPathText(g_sDataPath + "/FieldDict.pdat"));
+        }
         if (!LoadSentiConverter(encode)) return 0;
         return nResult;
     } catch (...) {

@@ -29,7 +29,9 @@ extern "C" {
  * callers in encoding `encode`: 1 and 4 UTF-8, 2 BIG5, -1 each text detected (UTF-8 or GBK),
  * 0, 3, 5 and any other value GBK (README.md: the table of encoding codes). `third` is not used.
  * 1 started (a second call while started changes nothing and gives 1), 0 failed
- * (ST_GetLastErrorMsg tells why). */
+ * (ST_GetLastErrorMsg tells why, naming the file: a Configure.xml that is not well-formed XML, or
+ * a store that is there but does not load, fails). Started without a sentiment lexicon (no field
+ * dictionary), it gives 1 and ST_GetLastErrorMsg says that every point is 0 until an import. */
 KOVEX_ST_API int ST_Init(const char* sDataPath, int encode, const char* third);
 
 /* Stops and frees every text handed out. Always 1. */
@@ -55,12 +57,14 @@ KOVEX_ST_API const char* ST_GetSentencePoint(const char* sSentenceO);
 
 /* Imports a "word weight" text file into the sentiment lexicon; bSaveDict non-zero replaces the
  * lexicon, 0 adds to it. The number of entries read, 0 on failure (ST_GetLastErrorMsg tells
- * why). Refusal: 0. */
+ * why): a file that cannot be read to its end or gives no entry changes nothing. Refusal: 0. */
 KOVEX_ST_API int ST_ImportUserDict(const char* sFilePath, int bSaveDict);
 
 /* With bInputOutput true, replaces the lexicon by the words of both files in one import (a word
- * in both takes the negative file's weight) and returns the sum of their counts (0 on failure);
- * false returns 0 and does nothing. Refusal: 0. */
+ * in both takes the negative file's weight) and returns the sum of their counts; all or nothing:
+ * when either file cannot be read to its end or gives no entry, 0, the lexicon unchanged in
+ * memory and on disk, and ST_GetLastErrorMsg names the file. False returns 0 and does nothing.
+ * Refusal: 0. */
 KOVEX_ST_API int ST_SentiDictIO(const char* sPositiveFile, const char* sNegativeFile, bool bInputOutput);
 
 /* The last error message, UTF-8 for encodings 1, 4 and -1, else GBK; valid until this thread's

@@ -18,6 +18,16 @@
 
 using namespace apitest;
 
+namespace {
+
+// The fixture's configuration with further items inside its root element.
+std::string ConfigWith(const std::string& items) {
+    std::string config = DefaultConfig();
+    return config.insert(config.find("</Configure>"), items + "\n");
+}
+
+}  // namespace
+
 TEST(KOVEXInitTest, MissingConfigurationFailsAndARetryStarts) {
     LogCapture logs;
     EngineStop stop;
@@ -115,32 +125,136 @@ TEST(KOVEXInitTest, MissingEnglishFileFailsWithItsPath) {
     EXPECT_EQ(g_pEnglishDict, nullptr);
 }
 
-TEST(KOVEXInitTest, OptionalStoresNeverStopStartUp) {
+// Optional stores whose files are absent never stop start-up: the engine starts without them,
+// saying so in the log file.
+TEST(KOVEXInitTest, AbsentOptionalStoresNeverStopStartUp) {
     LogCapture logs;
     EngineStop stop;
-    EngineDir dir;
-    // A field dictionary of three words whose tag list covers only one: both are dropped.
-    CPDAT field(0);
-    field.AddWordInit();
-    for (const char* w : {"甲乙", "丙丁", "戊己"}) field.AddWord(Gbk(w).c_str());
-    field.AddWordComplete();
-    ASSERT_TRUE(field.Save(dir.Data("FieldDict.pdat").c_str()));
-    CWordList tags(false, nullptr);
-    tags.AddWordInit();
-    tags.AddWord("5", 0);
-    tags.AddWordComplete();
-    ASSERT_TRUE(tags.Save(dir.Data("FieldDict.pos").c_str()));
-
+    EngineDir dir(nullptr, {"KeyBlackList.pdat"});
+    dir.Put("Configure.xml", ConfigWith("<GranularityContorl>on</GranularityContorl><Sentiment>on</Sentiment>"));
     ASSERT_EQ(dir.Start(), 1);
     EXPECT_EQ(g_pFieldDict, nullptr);
     EXPECT_EQ(g_pFieldPOS, nullptr);
     EXPECT_EQ(g_pUserDict, nullptr);
+    EXPECT_EQ(g_pGranDict, nullptr);
+    EXPECT_EQ(g_pSentiDict, nullptr);
+    EXPECT_EQ(g_pKeyBlackList, nullptr);
     auto lines = logs.Logs();
     EXPECT_TRUE(Contains(lines, "Cannot open user dictionary " + dir.Data("UserDict.pdat")));
-    EXPECT_TRUE(Contains(lines, "Cannot open field dictionary POS data " + dir.Data("FieldDict.pos")));
+    EXPECT_TRUE(Contains(lines, "Cannot open field dictionary " + dir.Data("FieldDict.pdat")));
+    EXPECT_TRUE(Contains(logs.Errors(), "Cannot open Granularity dictionary " + dir.Data("GranDict.pdat")));
     // The first added word creates an empty user dictionary, even for an empty text.
     EXPECT_EQ(KOVEX_AddUserWord(""), -1);
     EXPECT_NE(g_pUserDict, nullptr);
+}
+
+// An optional store whose file is there but does not load (cut short, a tag list shorter than
+// its dictionary or missing beside it, not a file at all) stops start-up with the reason naming
+// the file: a damaged data folder must not start as if it held no such store.
+TEST(KOVEXInitTest, DamagedOptionalStoresStopStartUp) {
+    LogCapture logs;
+    CPDAT field(0);
+    field.AddWordInit();
+    for (const char* w : {"甲乙", "丙丁", "戊己"}) field.AddWord(Gbk(w).c_str());
+    field.AddWordComplete();
+    const std::vector<unsigned char> pdat = field.Serialize();
+    auto tagList = [](int n) {
+        CWordList tags(false, nullptr);
+        tags.AddWordInit();
+        for (int i = 0; i < n; ++i) tags.AddWord("5", i);
+        tags.AddWordComplete();
+        return tags.Serialize();
+    };
+    const std::vector<unsigned char> pos = tagList(3), shortPos = tagList(1);
+    auto text = [](const std::vector<unsigned char>& b, size_t cut = 0) { return std::string(b.begin(), b.end() - cut); };
+    const std::string blacklist = kxtest::ReadAll(FixtureData() + "/KeyBlackList.pdat");
+    const std::string extra = "<GranularityContorl>on</GranularityContorl><Sentiment>on</Sentiment>";
+    const struct {
+        std::vector<std::pair<std::string, std::string>> files;  // written; "-" removes the file
+        std::string failing;
+        const char* message;
+    } cases[] = {
+        {{{"FieldDict.pdat", text(pdat, 4)}, {"FieldDict.pos", text(pos)}}, "FieldDict.pdat", "Cannot open field dictionary "},
+        {{{"FieldDict.pdat", text(pdat)}, {"FieldDict.pos", text(pos, 1)}}, "FieldDict.pos", "Cannot open field dictionary POS data "},
+        {{{"FieldDict.pdat", text(pdat)}, {"FieldDict.pos", text(shortPos)}}, "FieldDict.pos", "Cannot open field dictionary POS data "},
+        {{{"FieldDict.pdat", text(pdat)}, {"FieldDict.pos", "-"}}, "FieldDict.pos", "Cannot open field dictionary POS data "},
+        {{{"FieldDict.pos", text(pos, 1)}}, "FieldDict.pos", "Cannot open field dictionary POS data "},
+        {{{"UserDict.pdat", "x"}}, "UserDict.pdat", "Cannot open user dictionary "},
+        {{{"UserDict.pdat", ""}}, "UserDict.pdat", "Cannot open user dictionary "},
+        {{{"KeyBlackList.pdat", blacklist.substr(0, blacklist.size() - 1)}}, "KeyBlackList.pdat", "Cannot open file "},
+        {{{"GranDict.pdat", text(pdat, 8)}}, "GranDict.pdat", "Cannot open Granularity dictionary "},
+        {{{"sentiment.ung", "\x01"}}, "sentiment.ung", "Cannot open file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        EngineStop stop;
+        EngineDir dir;
+        dir.Put("Configure.xml", ConfigWith(extra));
+        for (const auto& f : c.files) {
+            if (f.second == "-")
+                unlink(dir.Data(f.first).c_str());
+            else
+                dir.Put(f.first, f.second);
+        }
+        EXPECT_EQ(dir.Start(), 0);
+        EXPECT_EQ(CopyLastErrorMessage(), c.message + dir.Data(c.failing));
+        EXPECT_TRUE(Contains(logs.Errors(), c.message + dir.Data(c.failing)));
+        EXPECT_FALSE(g_bActive.load());
+        EXPECT_EQ(g_pFieldDict, nullptr);  // released; LSan checks the rest
+    }
+    // A folder where the field dictionary should be is there and does not load either.
+    EngineStop stop;
+    EngineDir dir;
+    std::filesystem::create_directories(dir.Data("FieldDict.pdat"));
+    EXPECT_EQ(dir.Start(), 0);
+    EXPECT_EQ(CopyLastErrorMessage(), "Cannot open field dictionary " + dir.Data("FieldDict.pdat"));
+    // Whole again, it starts with the three words.
+    std::filesystem::remove(dir.Data("FieldDict.pdat"));
+    dir.Put("FieldDict.pdat", text(pdat));
+    dir.Put("FieldDict.pos", text(pos));
+    ASSERT_EQ(dir.Start(), 1);
+    ASSERT_NE(g_pFieldDict, nullptr);
+    EXPECT_EQ(g_pFieldDict->GetItemCount(), 3u);
+}
+
+// A tag-set map is text without a count of its own: one that names fewer tags than the tag
+// context (cut short) stops start-up naming it.
+TEST(KOVEXInitTest, TagSetMapCutShortStopsStartUp) {
+    LogCapture logs;
+    for (const char* name : {"KOVEX.map", "KOVEX_First.map", "PKU.map", "PKU_First.map"}) {
+        SCOPED_TRACE(name);
+        EngineStop stop;
+        EngineDir dir;
+        const std::string map = kxtest::ReadAll(FixtureData() + "/" + name);
+        dir.Put(name, map.substr(0, map.rfind('\n', map.size() - 2) + 1));
+        EXPECT_EQ(dir.Start(), 0);
+        EXPECT_EQ(CopyLastErrorMessage(), "Tag-set map names fewer tags than KOVEX.ctx holds " + dir.Data(name));
+        dir.Put(name, map.substr(0, map.size() - 1));  // the last line feed holds no tag
+        EXPECT_EQ(dir.Start(), 1);
+        KOVEX_Exit();
+    }
+}
+
+// A Configure.xml that is not well-formed XML (cut off inside its comment, say) stops start-up
+// naming it, whatever items the plain search would still find; the log switch stays on.
+TEST(KOVEXInitTest, ConfigurationThatIsNotXmlStopsStartUp) {
+    LogCapture logs;
+    EngineStop stop;
+    EngineDir dir;
+    const std::string config = "<?xml version=\"1.0\"?>\n<Configure>\n<!-- a comment -->\n<Log>off</Log>\n"
+                               "<TagSet>KOVEX.map</TagSet>\n</Configure>\n";
+    dir.Put("Configure.xml", config.substr(0, config.find("comment")));
+    g_bLog = false;
+    EXPECT_EQ(dir.Start(), 0);
+    EXPECT_TRUE(g_bLog.load());
+    const std::string message =
+        "Configure file is not well-formed XML (comment not closed, line 3) " + dir.Data("Configure.xml");
+    EXPECT_EQ(CopyLastErrorMessage(), message);
+    EXPECT_TRUE(Contains(logs.Errors(), message));
+    EXPECT_FALSE(g_bActive.load());
+    dir.Put("Configure.xml", config);
+    EXPECT_EQ(dir.Start(), 1);
+    g_bLog = true;
 }
 
 TEST(KOVEXInitTest, ConverterThatDoesNotLoadNamesItsFile) {
@@ -173,12 +287,12 @@ TEST(KOVEXInitTest, LastErrorNamesTheDataFolderAsGiven) {
         ASSERT_EQ(dir.Start(1), 1);
         EXPECT_EQ(KOVEX_Exit(), 1);
     }
-    // A start that succeeds without the optional keyword blacklist keeps the loader's message.
-    EngineDir plain(nullptr, {"KeyBlackList.pdat"});
+    // A start that succeeds without the optional field dictionary keeps its message.
+    EngineDir plain;
     const std::string named = dir.Root() + "/数据";
     ASSERT_EQ(symlink(plain.Root().c_str(), named.c_str()), 0);
     ASSERT_EQ(KOVEX_Init(named.c_str(), 1, nullptr), 1);
-    EXPECT_EQ("Fail read file " + named + "/Data/KeyBlackList.pdat", std::string(KOVEX_GetLastErrorMsg()));
+    EXPECT_EQ("Cannot open field dictionary " + named + "/Data/FieldDict.pdat", std::string(KOVEX_GetLastErrorMsg()));
     EXPECT_EQ(KOVEX_Exit(), 1);
 }
 

@@ -84,14 +84,47 @@ TEST_F(KOVEXUserDictTest, ImportKeepsStoredWordsUnlessOverwriting) {
     EXPECT_EQ(FieldTag(Gbk("庚辛")), "n");
 }
 
-TEST_F(KOVEXUserDictTest, SeveralFilesInOneRebuild) {
+// Several files make one rebuild, all or nothing: a file that cannot be opened, cannot be read
+// to its end or gives no entry refuses the whole import, naming that file, with or without
+// overwrite, and the field dictionary stays as it was in memory and on disk.
+TEST_F(KOVEXUserDictTest, SeveralFilesInOneRebuildAllOrNothing) {
     Start();
-    kxtest::WriteAll(m_tmp.file("a.txt"), Gbk("甲乙 5\n丙丁 Neg\n"));
-    kxtest::WriteAll(m_tmp.file("b.txt"), Gbk("丙丁 RemSent\n"));
-    EXPECT_EQ(KOVEX_ImportUserDictFiles({m_tmp.file("a.txt"), m_tmp.file("missing.txt"), m_tmp.file("b.txt")}, false), 3);
+    Import(Gbk("戊己 -1\n"), true);
+    ASSERT_EQ(m_nImported, 1);
+    const char* files[] = {"FieldDict.pdat", "FieldDict.pos", "FieldDict.wordlist"};
+    std::vector<std::string> before;
+    for (const char* f : files) before.push_back(kxtest::ReadAll(m_dir.Data(f)));
+    const std::string a = m_tmp.file("a.txt"), b = m_tmp.file("b.txt"), none = m_tmp.file("none.txt");
+    const std::string missing = m_tmp.file("missing.txt");
+    kxtest::WriteAll(a, Gbk("甲乙 5\n丙丁 Neg\n"));
+    kxtest::WriteAll(b, Gbk("丙丁 RemSent\n"));
+    kxtest::WriteAll(none, "\n \n");
+    // A regular file whose read fails: the process's memory from address 0.
+    const std::string unreadable = "/proc/self/mem";
+    const struct {
+        std::vector<std::string> names;
+        std::string why;
+    } cases[] = {{{a, missing, b}, "Failed Open file " + missing},
+                 {{a, b, none}, "No dictionary entry in file " + none},
+                 {{none, a}, "No dictionary entry in file " + none},
+                 {{a, unreadable}, "Error read file " + unreadable}};
+    for (bool overwrite : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.why);
+            SetLastErrorMessage("before");
+            EXPECT_EQ(KOVEX_ImportUserDictFiles(c.names, overwrite), 0);
+            EXPECT_EQ(CopyLastErrorMessage(), c.why);
+            EXPECT_TRUE(Contains(m_logs.Errors(), c.why));
+            EXPECT_EQ(FieldTag(Gbk("戊己")), "-1");
+            EXPECT_EQ(FieldTag(Gbk("甲乙")), "<absent>");
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_TRUE(kxtest::ReadAll(m_dir.Data(files[i])) == before[i]) << files[i];
+        }
+    }
+    EXPECT_EQ(KOVEX_ImportUserDictFiles({a, b}, false), 3);
     EXPECT_EQ(FieldTag(Gbk("甲乙")), "5");
     EXPECT_EQ(FieldTag(Gbk("丙丁")), "RemSent");
-    EXPECT_TRUE(Contains(m_logs.Errors(), "Failed Open file " + m_tmp.file("missing.txt")));
+    EXPECT_EQ(FieldTag(Gbk("戊己")), "-1");
 }
 
 TEST_F(KOVEXUserDictTest, FailedImportKeepsTheOldDictionaryAndFiles) {
@@ -134,7 +167,7 @@ TEST_F(KOVEXUserDictTest, FailuresLeaveTheirOwnReasonAsTheLastError) {
     kxtest::WriteAll(empty, "\n  \n");
     const std::pair<std::function<int()>, std::string> cases[] = {
         {[&] { return KOVEX_ImportUserDict(missing.c_str(), true); }, "Failed Open file " + missing},
-        {[&] { return KOVEX_ImportUserDictFiles({missing, empty}, false); }, "No dictionary entry in file " + empty},
+        {[&] { return KOVEX_ImportUserDictFiles({empty, missing}, false); }, "No dictionary entry in file " + empty},
         {[&] { return KOVEX_ImportKeyBlackList(empty.c_str()); }, "No dictionary entry in file " + empty},
         {[&] { return KOVEX_ImportKeyBlackList(missing.c_str()); }, "Failed Open file " + missing},
     };

@@ -104,3 +104,55 @@ TEST_F(EngineConfigTest, DelimitersWriteTheirFirstCharacter) {
     AppendFirstChar(out, "/n");
     EXPECT_EQ(out, "word\xA1\xA1\xA1/");
 }
+
+// The well-formedness check refuses texts that are not XML, naming the first fault and its line,
+// and takes every form a hand-written configuration may use.
+TEST_F(EngineConfigTest, WellFormedXmlCheck) {
+    const std::string shipped =
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<Configure>\n<!-- day files:\n errors and logs -->\n"
+        "<Log>on</Log>\n<TagSet>KOVEX.map</TagSet>\n</Configure>\n";
+    const std::string good[] = {
+        shipped,
+        "\xEF\xBB\xBF<Configure/>",
+        "<!-- first --><?pi data?>\n<!DOCTYPE Configure [ <!ENTITY x \"y>\"> ]>\n<Configure a='1' b = \"&amp;&#65;&#x41;\">"
+        "<![CDATA[ < & ]]>&x;<Log>on</Log><Empty /></Configure>\n<!-- after -->\n",
+        "<Configure><WordBoundary>  </WordBoundary><Tag>\xB2\xE2\xCA\xD4</Tag></Configure>",  // 测试 in GBK
+    };
+    for (const std::string& text : good) {
+        std::string why = "x";
+        EXPECT_TRUE(IsWellFormedXml(text.data(), text.size(), why)) << text << ": " << why;
+        EXPECT_EQ(why, "");
+    }
+    const struct {
+        std::string text;
+        const char* why;
+    } bad[] = {
+        {shipped.substr(0, shipped.find("errors")), "comment not closed, line 3"},
+        {shipped.substr(0, shipped.find("</Configure>")), "element <Configure> not closed, line 7"},
+        {"<Configure><Log>on</Tagger></Configure>", "end tag </Tagger> closes <Log>, line 1"},
+        {"<Log>on</Log>\n<Tagger>on</Tagger>", "second root element, line 2"},
+        {"<Configure>a & b</Configure>", "\"&\" that starts no reference, line 1"},
+        {"<Configure>&nbsp;</Configure>", "undeclared entity, line 1"},
+        {"<Configure a=1/>", "attribute value not quoted, line 1"},
+        {"<Configure a='1' a='2'/>", "attribute repeated, line 1"},
+        {"<Configure><!-- a -- b --></Configure>", "\"--\" inside a comment, line 1"},
+        {"\n\n<?xml version=\"1.0\"?><Configure/>", "XML declaration not at the start, line 3"},
+        {"", "no root element, line 1"},
+        {"text <Configure/>", "text outside the root element, line 1"},
+        {"<Configure/> tail", "text outside the root element, line 1"},
+        {std::string("<Configure>\0</Configure>", 24), "control character, line 1"},
+        {"<Configure><![CDATA[ x </Configure>", "CDATA section not closed, line 1"},
+        {"<Configure>< Log/></Configure>", "\"<\" that starts no tag, line 1"},
+    };
+    for (const auto& c : bad) {
+        std::string why;
+        EXPECT_FALSE(IsWellFormedXml(c.text.data(), c.text.size(), why)) << c.text;
+        EXPECT_EQ(why, c.why) << c.text;
+    }
+    // Deep nesting is checked without recursion.
+    std::string nested;
+    for (int i = 0; i < 100000; ++i) nested += "<a>";
+    for (int i = 0; i < 100000; ++i) nested += "</a>";
+    std::string why;
+    EXPECT_TRUE(IsWellFormedXml(nested.data(), nested.size(), why)) << why;
+}

@@ -349,6 +349,47 @@ TEST_F(STRequestTest, SentiDictIOKeepsBothFilesAndTheNegativeWeightWins) {
     EXPECT_DOUBLE_EQ(-1.0, ST_GetSentimentPoint("一般"));
 }
 
+// The two lexicon imports are all or nothing: a file that cannot be read or gives no entry, the
+// positive or the negative one, refuses the call with a reason naming it, and the field dictionary
+// stays as it was in memory and on disk.
+TEST_F(STRequestTest, FailedLexiconImportChangesNothing) {
+    ASSERT_EQ(2, ST_ImportUserDict(m_dir.Put("l.txt", "满意 2\n失望 -1\n").c_str(), 1));
+    const char* files[] = {"FieldDict.pdat", "FieldDict.pos", "FieldDict.wordlist"};
+    std::vector<std::string> before;
+    for (const char* f : files) before.push_back(kxtest::ReadAll(m_dir.Data(f)));
+    const std::string pos = m_dir.Put("pos.txt", "质量很好 2\n太失望了 -2\n");
+    const std::string neg = m_dir.Put("neg.txt", "糟糕 -3\n");
+    const std::string missing = m_dir.Root() + "/missing.txt";
+    const std::string empty = m_dir.Put("empty.txt", "\n \n");
+    const struct {
+        std::function<int()> call;
+        std::string why;
+    } cases[] = {
+        {[&] { return ST_SentiDictIO(pos.c_str(), missing.c_str(), true); }, "Failed Open file " + missing},
+        {[&] { return ST_SentiDictIO(missing.c_str(), neg.c_str(), true); }, "Failed Open file " + missing},
+        {[&] { return ST_SentiDictIO(pos.c_str(), empty.c_str(), true); }, "No dictionary entry in file " + empty},
+        {[&] { return ST_SentiDictIO(empty.c_str(), neg.c_str(), true); }, "No dictionary entry in file " + empty},
+        {[&] { return ST_SentiDictIO(pos.c_str(), nullptr, true); }, "Failed Open file "},
+        {[&] { return ST_ImportUserDict(empty.c_str(), 1); }, "No dictionary entry in file " + empty},
+        {[&] { return ST_ImportUserDict(empty.c_str(), 0); }, "No dictionary entry in file " + empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetLastErrorMessage("an earlier call's message");
+        EXPECT_EQ(0, c.call());
+        EXPECT_EQ(c.why, std::string(ST_GetLastErrorMsg()));
+        EXPECT_DOUBLE_EQ(1.0, ST_GetSentimentPoint("很满意"));
+        EXPECT_DOUBLE_EQ(-1.0, ST_GetSentimentPoint("太失望了"));
+        EXPECT_EQ(0.0, ST_GetSentimentPoint("糟糕"));
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_TRUE(kxtest::ReadAll(m_dir.Data(files[i])) == before[i]) << files[i];
+    }
+    // Both files readable: one rebuild of both.
+    EXPECT_EQ(3, ST_SentiDictIO(pos.c_str(), neg.c_str(), true));
+    EXPECT_DOUBLE_EQ(-1.0, ST_GetSentimentPoint("糟糕"));
+    EXPECT_EQ(0.0, ST_GetSentimentPoint("满意"));
+}
+
 // Object requests under UTF-8 callers (code 1) and automatic detection (-1), where the analyser
 // hands its words to the engine already in GBK: converted once, they are found and put back.
 class STObjectRequestTest : public STStarted, public ::testing::WithParamInterface<int> {
