@@ -303,7 +303,10 @@ int ST_ImportUserDict(const char* sFilePath, int bSaveDict) {
 int ST_SentiDictIO(const char* sPositiveFile, const char* sNegativeFile, bool bInputOutput) {
     try {
         RequestLock lock(true);
-        if (!bInputOutput) return 0;  // asked to do nothing: no failure
+        if (!bInputOutput) {  // asked to do nothing: not a failure, but the 0 still says why
+            SetLastErrorMessage("ST_SentiDictIO imported nothing: its third argument is false");
+            return 0;
+        }
         if (!g_sentiment) return NotStarted(0);
         // One rebuild over both files, the negative one last: a word in both takes its weight.
         const std::vector<tstring> files = {sPositiveFile ? sPositiveFile : "", sNegativeFile ? sNegativeFile : ""};

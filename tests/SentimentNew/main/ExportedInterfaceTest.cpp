@@ -342,6 +342,7 @@ TEST_F(STRequestTest, SentiDictIOKeepsBothFilesAndTheNegativeWeightWins) {
     const std::string pos = m_dir.Put("pos.txt", "满意 2\n一般 1\n");
     const std::string neg = m_dir.Put("neg.txt", "失望 -1\n一般 -0.5\n");
     EXPECT_EQ(0, ST_SentiDictIO(pos.c_str(), neg.c_str(), false));
+    EXPECT_STREQ("ST_SentiDictIO imported nothing: its third argument is false", ST_GetLastErrorMsg());
     EXPECT_EQ(0.0, ST_GetSentimentPoint("满意"));
     EXPECT_EQ(4, ST_SentiDictIO(pos.c_str(), neg.c_str(), true));
     EXPECT_DOUBLE_EQ(1.0, ST_GetSentimentPoint("满意"));
