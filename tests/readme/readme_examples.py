@@ -215,11 +215,24 @@ def check_statements(build):
         doc = st.object_document('', '手机很好…手机太贵', '手机')
         expect(doc.count('\n<object>') == 1 and '…<object>' in doc, 'UTF-8 content is not cut at the ellipsis: %s' % doc)
 
+        write(s.dir, 'config.xml', block('example', 'config.xml'))
         # A document with another root: "" and the last error.
         write(s.dir, 'other.xml', '<?xml version="1.0"?><Config><eventcategory/></Config>')
         expect(st.config_document('手机', '手机很好', 'other.xml') == '' and
                st.last_error().startswith('Cannot read sentiment configuration file'),
                'another root gives "" and the last error: %r' % st.last_error())
+
+        # A sentence-removal word before the object stays in the clue as word/RemSent.
+        doc = st.config_document('', '转发抽奖送手机，质量很好！', 'config.xml')
+        expect('\n转发/RemSent抽奖/RemSent送<object>手机</object>' in doc, 'the mark word/RemSent: %s' % doc)
+
+        # Configuration words: trimmed, a word with a blank inside skipped; without the word-removal
+        # word, the weighted word inside it is scored.
+        write(s.dir, 'plain.xml', '<QVSentiment-Config><eventcategory><category id="1"><brandword> 耳机 \n|a b'
+              '</brandword></category></eventcategory></QVSentiment-Config>')
+        doc = st.config_document('', '一般来说耳机音质一般。', 'plain.xml')
+        expect(doc.count('<result>') == 1 and '<object>耳机</object>' in doc and
+               '<neg value="-0.55">一般</neg>来说' in doc, 'brand words trimmed, 一般来说 scored without removal: %s' % doc)
 
         # Imports: in the caller's encoding; 0 adds, 1 replaces; they persist.
         expect(st.point('走心') == 0.0 and st.point('很好') == 1.0, 'the shipped lexicon: 走心 unweighted, 很好 positive')
@@ -266,13 +279,18 @@ def check_statements(build):
         expect(lib.ST_ImportUserDict(os.fsencode(os.path.join(s.dir, 'gbk.txt')), 0) == 1 and
                lib.ST_GetSentimentPoint('闹心'.encode('gbk')) == -1.0, 'a GBK import file under code 0')
 
+        # BIG5 content is cut at the ellipsis too.
+        start(2)
+        doc = lib.ST_GetOneObjectResult(b'', '手機很好…手機太貴'.encode('big5'), '手機'.encode('big5')).decode('big5')
+        expect(doc.count('\n<object>') == 2 and '…' not in doc, 'BIG5 content is cut at the ellipsis: %s' % doc)
+
         # ST_ProcesDir's lines on standard output, its success line in GBK under code 0.
         lib.ST_Exit()
         folder = os.path.join(s.dir, 'ranked')
         os.mkdir(folder)
         write(folder, 'a.txt', '给力')
         write(folder, 'b.txt', '坑爹')
-        for code, encoding in [(1, 'utf-8'), (0, 'gbk')]:
+        for code, encoding in [(1, 'utf-8'), (0, 'gbk'), (2, 'gbk'), (3, 'gbk'), (5, 'gbk')]:
             prog = ('import sys, kovex_st as st; lib = st._lib; lib.ST_Init(sys.argv[1].encode(), %d, None); '
                     'sys.exit(0 if lib.ST_ProcesDir(sys.argv[2].encode()) else 1)' % code)
             proc = subprocess.run([sys.executable, '-c', prog, s.dir, folder], cwd=s.dir, env=s.env,
