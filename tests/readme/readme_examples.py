@@ -12,7 +12,8 @@ follows "<!-- output: NAME -->" is what example NAME prints. The checks:
                 LD_LIBRARY_PATH
     python      kovex_st.py with use.py and request.py (config.xml), each against its output
     pool        rank_pool.py on the demo's four reviews (from README's demo block)
-    dask        rank_dask.py on the same folder: a local cluster of two worker processes
+    dask        rank_dask.py on the same folder: on a local cluster of two worker processes of its
+                own, and on the running scheduler of another whose address it is given
     statements  the statements of "Returned texts, standard output, encodings and imports" and
                 the numbers of the result document
 
@@ -173,8 +174,15 @@ def check_pool(build):
 def check_dask(build):
     s = Scratch(build)
     try:
-        # README: "It prints what rank_pool.py prints."
-        compare('rank_pool.py', s.python('rank_dask.py', review_folder(s)))
+        # README: "It prints what rank_pool.py prints.", on a cluster of its own and, given the
+        # address of a running scheduler, on that one's workers.
+        folder = review_folder(s)
+        compare('rank_pool.py', s.python('rank_dask.py', folder))
+        from dask.distributed import LocalCluster
+        sys.path.insert(0, s.dir)  # the workers import kovex_st.py
+        os.environ.update(KOVEX_HOME=s.dir, KOVEX_LIB=s.env['KOVEX_LIB'])
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+            compare('rank_pool.py', s.python('rank_dask.py', folder, cluster.scheduler_address))
     finally:
         s.close()
 
