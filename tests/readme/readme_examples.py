@@ -201,14 +201,21 @@ def check_statements(build):
             lib.ST_Exit()
             expect(lib.ST_Init(home, code, None) == 1, 'ST_Init on code %d' % code)
 
-        # A returned text outlives the next 10,000 results, from this thread or another.
+        # A returned text outlives the next 10,000 results, half of them from another thread.
         raw = ctypes.CDLL(s.env['KOVEX_LIB']).ST_GetSentencePoint
         raw.restype, raw.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
         st.init()
         first = raw('非常满意'.encode())
         kept = ctypes.string_at(first)
-        for _ in range(10000):
-            st.sentence_document('还行')
+        def results(n):
+            for _ in range(n):
+                st.sentence_document('还行')
+
+        import threading
+        other = threading.Thread(target=results, args=(5000,))
+        other.start()
+        results(5000)
+        other.join()
         expect(ctypes.string_at(first) == kept, 'a returned text stays valid for the next 10,000 results')
 
         # Sums, unbounded; the point is their balance.
