@@ -1,6 +1,7 @@
 # Entry points. Each target first installs what is missing, then configures and builds.
-#   make run   - build the library, its tools and the data directory, then run the demo
-#   make test  - build everything and run every test
+#   make run   - build only what the demo runs (the library, the driver, the data tools and data
+#                directories, the demo), then run the demo
+#   make test  - build everything (the tests, fuzz replays and measuring tools too) and run every test
 #   make asan  - AddressSanitizer + UndefinedBehaviorSanitizer build, every test
 #   make tsan  - ThreadSanitizer build, the thread tests
 #   make fuzz  - clang/libFuzzer build of the fuzz targets (FUZZ_SECONDS each)
@@ -13,19 +14,30 @@ BUILD       ?= build
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 30
+# What a first run needs: the shared library, the driver kovex, the data compiler's output in
+# build/Data and build/engine/Data with its checker, and the demo. Everything else (tests, fuzz
+# replays, lexicon and accuracy tools) is built by `make build` and `make test`.
+RUN_TARGETS ?= kovexsentiment kovex datacheck kx_data kxdemo
 
-.PHONY: all setup build run test asan tsan fuzz bench clean readme-demo
+# The builds that cmake starts are make's children: without this every one of them announces
+# each directory it enters and leaves.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup configure build run test asan tsan fuzz bench clean readme-demo
 
 all: build
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@bash scripts/run-demo.sh $(BUILD)
 
 readme-demo: build

@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libopencc-data opencc
   python3-jieba wordnet-base
+  python3-distributed
 )
 
 missing=()

@@ -2,8 +2,10 @@
  *
  * Texts are NUL-terminated byte strings in the encoding given to ST_Init (0 GBK, 1 UTF-8,
  * 2 BIG5, 3-5 further converter sets, -1 detected per text; results under -1 are UTF-8).
- * Every text returned is owned by the library: never free it; it stays valid until ST_Exit
- * or until many later results have been handed out. A null text argument counts as "".
+ * Every text returned is owned by the library: never free it. It stays valid until ST_Exit and
+ * for at least the next 10,000 texts the library returns to any thread of the process, after
+ * which the oldest are freed in batches: copy what you keep longer. A null text argument counts
+ * as "".
  * Before ST_Init and after ST_Exit every function returns its refusal value (given below),
  * changing nothing but the last error. A call that fails leaves its reason, with any path as it
  * was given, for ST_GetLastErrorMsg. All functions may be called from many threads; requests that
@@ -72,7 +74,9 @@ KOVEX_ST_API int ST_SentiDictIO(const char* sPositiveFile, const char* sNegative
 KOVEX_ST_API const char* ST_GetLastErrorMsg(void);
 
 /* Path of the ranking table of a directory of documents; null when none is made (the last error
- * tells why). Refusal: null. */
+ * tells why). Prints on standard output as it works: the directory walker's lines, "Finished i/N"
+ * with a carriage return after each file, and a success line once the table is written.
+ * Refusal: null. */
 KOVEX_ST_API const char* ST_ProcesDir(const char* sPath);
 
 #ifdef __cplusplus
