@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
 #include <limits>
 #include <locale>
 #include <memory>
 #include <new>
-#include <sstream>
 
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTran.h"
@@ -286,10 +285,11 @@ void ChunkedText::MoveTo(tstring& out) {
 }
 
 tstring FormatPoint(double value) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << std::fixed << std::setprecision(2) << value;
-    return os.str();
+    // std::to_chars writes as "%.2f" in the "C" locale, and, unlike a stream, never turns a failed
+    // allocation into a short text.
+    char s[400];  // the largest double in fixed notation has 309 digits
+    const std::to_chars_result r = std::to_chars(s, s + sizeof s, value, std::chars_format::fixed, 2);
+    return tstring(s, r.ptr);
 }
 
 double SumPoints(double a, double b) {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 
 #include "CodeTrans/CodeTran.h"
 #include "CodeTrans/STLCodeTrans.h"
@@ -91,11 +92,14 @@ tstring Arg(const char* s) {
     return text;
 }
 
-// A registered copy of a result text; "" (static) when it cannot be registered.
+// A registered copy of a result text; "" (static) when there is no buffer manager. A copy that
+// cannot be made throws std::bad_alloc: the call then refuses with that reason (an unexplained ""
+// would read as a result that found nothing).
 const char* Registered(const tstring& sText) {
     if (!g_pBufManager) return kNoText;
     const char* p = g_pBufManager->AddBuffer(sText.c_str());
-    return p ? p : kNoText;
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
 // Registers a result array (new[], NUL-terminated) without copying it; "" (static) when there is
