@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <pugixml.hpp>
 
@@ -69,12 +70,17 @@ tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitl
     // Both maps are keyed by the ASCII-folded object word, as the user dictionary matches it.
     std::map<tstring, ProcSentResult> objectWithTitle;
     std::map<tstring, std::vector<ProcSentResult>> objectWithSentences;
-    const ProcSentResult title = ProcessSentence(sTitle, false);
+    // An object word inside a word or phrase of the lexicon is met there too.
+    const RequestObjects inUnits(objects, enc);
+    const ProcSentResult title = ProcessSentence(sTitle, false, &inUnits);
     for (const tstring& object : title.objects) objectWithTitle[FoldAscii(object, enc)] = title;
     // Sentence by sentence as the content is cut: only the sentences that hold an object stay.
     ForEachContentSentence(sContent, [&](const tstring& sentence) {
-        const ProcSentResult result = ProcessSentence(sentence, false);
-        for (const tstring& object : result.objects) objectWithSentences[FoldAscii(object, enc)].push_back(result);
+        const ProcSentResult result = ProcessSentence(sentence, false, &inUnits);
+        // Once per object, however many spellings of it ("Apple", "apple") the sentence holds.
+        std::set<tstring> keys;
+        for (const tstring& object : result.objects) keys.insert(FoldAscii(object, enc));
+        for (const tstring& key : keys) objectWithSentences[key].push_back(result);
     });
 
     pugi::xml_document doc;
@@ -122,7 +128,7 @@ tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitl
 }
 
 tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
-                                        const tstring& sObjectRuleFile, bool* pbRead) {
+                                        const tstring& sObjectRuleFile, bool* pbRead, size_t* pnObjects) {
     Config config = ReadConfig(sObjectRuleFile, pbRead);
     if (m_encode == -1) {
         // Under automatic detection the analyser works in UTF-8: the document's words are too.
@@ -146,6 +152,7 @@ tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sC
     }
     std::sort(objects.begin(), objects.end());
     objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    if (pnObjects) *pnObjects = objects.size();
 
     int nHitCount = 0;
     tstring result = ObjectListResult(ledger, sTitle, sContent, objects, nHitCount);

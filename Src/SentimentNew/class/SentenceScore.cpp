@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -35,6 +36,62 @@ void TaggedTextReader::Unit() {
     m_sToken.clear();
 }
 
+RequestObjects::RequestObjects(const std::vector<tstring>& words, SentiEncoding enc) : m_enc(enc) {
+    for (const tstring& word : words) {
+        if (!word.empty()) m_folded.push_back(FoldAscii(word, enc));
+    }
+    // Longest first, so the first word that matches at a place is the longest there.
+    std::sort(m_folded.begin(), m_folded.end(), [](const tstring& a, const tstring& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    m_folded.erase(std::unique(m_folded.begin(), m_folded.end()), m_folded.end());
+}
+
+size_t RequestObjects::MatchAt(const tstring& text, size_t i) const {
+    for (const tstring& word : m_folded) {
+        // Character by character, so that the match ends on a boundary and only single-byte
+        // characters are folded.
+        size_t j = i, k = 0;
+        while (k < word.size() && j < text.size()) {
+            const size_t len = SentiCharLength(m_enc, text, j);
+            if (k + len > word.size()) break;
+            if (len == 1) {
+                const char c = text[j] >= 'A' && text[j] <= 'Z' ? char(text[j] + 32) : text[j];
+                if (c != word[k]) break;
+            } else if (text.compare(j, len, word, k, len) != 0) {
+                break;
+            }
+            j += len;
+            k += len;
+        }
+        if (k == word.size()) return word.size();
+    }
+    return 0;
+}
+
+bool RequestObjects::FoundIn(const tstring& text) const {
+    if (m_folded.empty()) return false;
+    for (size_t i = 0; i < text.size(); i += SentiCharLength(m_enc, text, i)) {
+        if (MatchAt(text, i)) return true;
+    }
+    return false;
+}
+
+std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text) const {
+    std::vector<Hit> hits;
+    if (m_folded.empty()) return hits;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = MatchAt(text, i);
+        if (len) {
+            hits.push_back(Hit{i, len});
+            i += len;
+        } else {
+            i += SentiCharLength(m_enc, text, i);
+        }
+    }
+    return hits;
+}
+
 namespace {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -60,8 +117,11 @@ class UnitScorer {
 public:
     // With bKeepText the marked-up text goes to pText piece by piece when given, else into the
     // result's `str`.
-    UnitScorer(const Sentiment& senti, bool bKeepText, const Sentiment::TextSink* pText = nullptr)
-        : m_senti(senti), m_enc(SentiWorkingEncoding(senti.m_encode)), m_bKeepText(bKeepText), m_pText(pText) {}
+    // pObjects: the request's object words to meet inside weighted and negation units, or null.
+    UnitScorer(const Sentiment& senti, bool bKeepText, const Sentiment::TextSink* pText = nullptr,
+               const RequestObjects* pObjects = nullptr)
+        : m_senti(senti), m_enc(SentiWorkingEncoding(senti.m_encode)), m_bKeepText(bKeepText), m_pText(pText),
+          m_pObjects(pObjects && !pObjects->empty() ? pObjects : nullptr) {}
 
     void Unit(const SentiUnit& unit) {
         const tstring& word = unit.word;
@@ -79,16 +139,18 @@ public:
                 weight = -weight;
                 m_bNegative = false;
             }
+            const tstring inner = MeetObjects(word);
             if (weight > 0.0) {
                 m_dPosPoint = SumPoints(m_dPosPoint, weight);
-                if (m_bKeepText) Keep("<pos value=\"" + WeightText(weight) + "\">" + word + "</pos>");
+                if (m_bKeepText) Keep("<pos value=\"" + WeightText(weight) + "\">" + inner + "</pos>");
             } else {
                 m_dNegPoint = SumPoints(m_dNegPoint, weight);
-                if (m_bKeepText) Keep("<neg value=\"" + WeightText(weight) + "\">" + word + "</neg>");
+                if (m_bKeepText) Keep("<neg value=\"" + WeightText(weight) + "\">" + inner + "</neg>");
             }
         } else if (tag == m_senti.m_negationName) {
             m_bNegative = true;  // pending until the next weight or the end of the clause
-            if (m_bKeepText) Keep("<neg_word>" + word + "</neg_word>");
+            const tstring inner = MeetObjects(word);
+            if (m_bKeepText) Keep("<neg_word>" + inner + "</neg_word>");
         } else if (tag == m_senti.m_removeSentenceName) {
             m_bContainThisSentence = false;  // the unit stays "word/RemSent"
             if (m_bKeepText) Keep(word + "/" + tag);
@@ -109,6 +171,28 @@ public:
     }
 
 private:
+    // The request's object words inside a unit of the lexicon: each place found is met (the object
+    // joins the result as the text spells it, and the sentence holds an object). Returns the
+    // unit's word with the object marks in place, to stand inside the unit's own mark.
+    tstring MeetObjects(const tstring& word) {
+        if (!m_pObjects) return word;
+        const std::vector<RequestObjects::Hit> hits = m_pObjects->Find(word);
+        if (hits.empty()) return word;
+        m_bContainThisSentence = true;
+        tstring marked;
+        size_t done = 0;
+        for (const RequestObjects::Hit& hit : hits) {
+            const tstring object = word.substr(hit.pos, hit.len);
+            m_result.objects.insert(object);
+            if (!m_bKeepText) continue;
+            marked.append(word, done, hit.pos - done);
+            marked += "<object>" + object + "</object>";
+            done = hit.pos + hit.len;
+        }
+        marked.append(word, done, tstring::npos);
+        return marked;
+    }
+
     void Keep(const tstring& token) {
         if (!m_bKeepText) return;
         if (m_pText) (*m_pText)(token.data(), token.size());
@@ -119,6 +203,7 @@ private:
     const SentiEncoding m_enc;
     const bool m_bKeepText;
     const Sentiment::TextSink* const m_pText;
+    const RequestObjects* const m_pObjects;
     ProcSentResult m_result;
     double m_dPosPoint = 0.0, m_dNegPoint = 0.0;
     bool m_bContainThisSentence = false;
@@ -127,9 +212,10 @@ private:
 
 }  // namespace
 
-ProcSentResult Sentiment::ProcessSentence(const tstring& sentence, bool bContainAllSentence) const {
+ProcSentResult Sentiment::ProcessSentence(const tstring& sentence, bool bContainAllSentence,
+                                          const RequestObjects* pObjects) const {
     if (sentence.empty()) return ProcSentResult();
-    UnitScorer scorer(*this, true);
+    UnitScorer scorer(*this, true, nullptr, pObjects);
     m_engine->TagSentenceUnits(sentence.c_str(), [&scorer](const SentiUnit& unit) { scorer.Unit(unit); });
     return scorer.Finish(bContainAllSentence);
 }

@@ -42,8 +42,9 @@ tstring FoldAscii(const tstring& s, SentiEncoding enc);
 
 // A word of a request made safe to hand to the engine: blanks, TABs, CRs and LFs trimmed at both
 // ends. False (sWord then empty) when nothing is left, or when the trimmed word still holds a
-// blank, TAB, CR, LF, VT or FF, or "/" (a word holding them would split or retag the engine's
-// "word tag" line or its "word/tag" output).
+// blank, TAB, CR, LF, VT or FF: the engine's "word tag" line would split it, and the engine
+// keeps no white space inside a unit of its own ("Galaxy S24" is cut as "Galaxy" and "S24"). A "/"
+// is kept: the analyser reads units from the engine's rows, never by splitting "word/tag".
 bool CleanRequestWord(const tstring& sRaw, tstring& sWord);
 
 // The pieces of a "|"-separated list, each cleaned as above; empty and refused pieces dropped, the

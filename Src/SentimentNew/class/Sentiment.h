@@ -35,6 +35,40 @@ enum class SentiEncoding { GBK, UTF8, BIG5 };
 // The working encoding of a caller's encoding code: UTF-8 for 1, 4 and -1, BIG5 for 2, else GBK.
 SentiEncoding SentiWorkingEncoding(int encode);
 
+// The object words of one request, as sentence scoring meets them inside the units of the
+// lexicon: the engine cuts a word or phrase of the field dictionary ("质量很好") before the
+// request's own words, so an object word ("质量") can stand inside a weighted unit instead of
+// being a unit of its own. Immutable once built; thread-safe.
+class RequestObjects {
+public:
+    // One place of an object word: `len` bytes at `pos` of the searched text.
+    struct Hit {
+        size_t pos;
+        size_t len;
+    };
+
+    RequestObjects() = default;
+    // The words (in the working encoding `enc`, already cleaned); empty ones are left out.
+    RequestObjects(const std::vector<tstring>& words, SentiEncoding enc);
+    bool empty() const { return m_folded.empty(); }
+
+    // The places of the words in `text`, left to right, without overlap: at each character
+    // boundary the longest word that starts there and ends on a boundary, compared with ASCII
+    // capitals folded as FoldAscii folds them (whole characters of the working encoding, so no
+    // match starts or ends inside a GBK, BIG5 or UTF-8 character). Empty when none is found.
+    // Holds no copy of the text.
+    std::vector<Hit> Find(const tstring& text) const;
+    // Whether Find would find a place, stopping at the first.
+    bool FoundIn(const tstring& text) const;
+
+private:
+    // The length of the longest word that starts at the boundary i of text, or 0.
+    size_t MatchAt(const tstring& text, size_t i) const;
+
+    SentiEncoding m_enc = SentiEncoding::GBK;
+    std::vector<tstring> m_folded;  // folded words, longest first, each once
+};
+
 class Sentiment {
 public:
     // Sets the tag names, the data path (null: "") and the caller's encoding code; the analyser
@@ -79,7 +113,12 @@ public:
     // engine writes them (a long text's whole tagged text is never held). An empty sentence gives
     // a default result without an engine call. Takes no lock: the caller keeps the engine's
     // dictionaries from changing during the call.
-    ProcSentResult ProcessSentence(const tstring& sentence, bool bContainAllSentence) const;
+    // With pObjects (object requests; not owned, may be null) an object word found inside a
+    // weighted or negation unit is met as an "Object" unit is: it joins `objects` (as the text
+    // spells it) and the sentence counts as holding an object; the unit's weight counts once,
+    // and its mark holds the object mark ("<pos value=\"1.38\"><object>性价比</object>很高</pos>").
+    ProcSentResult ProcessSentence(const tstring& sentence, bool bContainAllSentence,
+                                   const RequestObjects* pObjects = nullptr) const;
     // The points and objects of a NUL-terminated text scored as one sentence, as ProcessSentence
     // gives them, without the marked-up text (`str` stays empty): the memory used follows the
     // text, not its result. A null or empty text gives a default result without an engine call.
@@ -132,8 +171,9 @@ public:
     // "Object" for the time of the request, scores the title and each sentence of the content, and
     // returns the result document: one "result" per object that the title or a sentence holds, in
     // list order. Object words are trimmed of blanks, TABs, CRs and LFs; empty words and words
-    // holding a blank, TAB, CR, LF, VT, FF or "/" are skipped (never added, no result). Objects
-    // match the text without regard to ASCII case; "object" keeps the requested spelling.
+    // holding a blank, TAB, CR, LF, VT or FF are skipped (never added, no result). Objects
+    // match the text without regard to ASCII case; "object" keeps the requested spelling. An
+    // object word inside a word or phrase of the lexicon is met there (ProcessSentence).
     // nHitCount counts, per object, one for the title and one for the content when they hold it.
     // The user dictionary is left as it was before the request (words that were there get their
     // tag and count back), on every exit path; it is not saved. The caller holds the request lock
@@ -146,9 +186,10 @@ public:
     // the object-list request over the categories' brand words (cleaned as above, byte-sorted,
     // duplicates once), and puts every word back, then saves the user dictionary once (which
     // writes nothing when the dictionary is as the file holds it). Returns the result document, or "" when no object is found; *pbRead (when
-    // given) tells whether the configuration document was read. Same lock rule.
+    // given) tells whether the configuration document was read, *pnObjects (when given) how many
+    // object words it named (after cleaning, each once). Same lock rule.
     tstring GetMultiObjectResult(const tstring& sTitle, const tstring& sContent, const tstring& sObjectRuleFile,
-                                 bool* pbRead = nullptr);
+                                 bool* pbRead = nullptr, size_t* pnObjects = nullptr);
 
     // The result document of one text scored as a single sentence, its whole marked-up text kept.
     // The user dictionary is not touched; the caller holds the request lock (shared is enough).

@@ -135,6 +135,34 @@ tstring ConfigPath(const char* sPath) {
     return sGBK;
 }
 
+// Leaves as the last error why an object request found nothing for the object word sObject (as
+// the caller gave it; sWord its working form, sTitle and sContent the working texts). A word the
+// engine cannot take is a caller's fault and goes to the error file too; an object that the text
+// does not name is an answer, not a failure, so it is not written there (that would be one line
+// for every document scanned for an object it does not mention).
+void ReportObjectMiss(const char* sObject, const tstring& sWord, const tstring& sTitle, const tstring& sContent) {
+    const tstring sRaw(sObject ? sObject : "");
+    tstring sGiven, sClean;
+    if (sRaw.find_first_not_of(" \t\r\n") == tstring::npos) {
+        ReportError("The object word is empty", 0);
+        return;
+    }
+    if (!CleanRequestWord(sRaw, sGiven)) {
+        ReportError("An object word cannot hold a blank or other white space: " + CErrorText::Given(sRaw), 0);
+        return;
+    }
+    if (!CleanRequestWord(sWord, sClean)) {  // automatic detection found no text in it
+        ReportError("The object word " + CErrorText::Given(sGiven) + " is in no encoding the library reads", 0);
+        return;
+    }
+    const RequestObjects object({sClean}, SentiWorkingEncoding(g_sentiment->m_encode));
+    if (object.FoundIn(sTitle) || object.FoundIn(sContent))
+        SetLastErrorMessage("The object " + CErrorText::Given(sGiven) +
+                            " occurs in the title or content but never as a word of its own");
+    else
+        SetLastErrorMessage("The object " + CErrorText::Given(sGiven) + " occurs nowhere in the title or content");
+}
+
 }  // namespace
 
 extern "C" {
@@ -190,8 +218,11 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
         if (!g_sentiment) return NotStarted(kNoText);
         int nHitCount = 0;
         const std::vector<tstring> objects(1, Arg(sObject));
-        const tstring sResult = g_sentiment->GetMultiObjectResult(Arg(sTitle), Arg(sContent), objects, nHitCount);
-        return Registered(nHitCount < 1 ? tstring() : sResult);
+        const tstring title = Arg(sTitle), content = Arg(sContent);
+        const tstring sResult = g_sentiment->GetMultiObjectResult(title, content, objects, nHitCount);
+        if (nHitCount >= 1) return Registered(sResult);
+        ReportObjectMiss(sObject, objects[0], title, content);
+        return Registered(tstring());
     } catch (...) {
         return Thrown("ST_GetOneObjectResult", kNoText);
     }
@@ -202,13 +233,23 @@ const char* ST_GetMultiObjectResult(const char* sTitleO, const char* sContentO, 
         RequestLock lock(true);
         if (!g_sentiment) return NotStarted(kNoText);
         bool bRead = false;
-        const tstring sResult =
-            g_sentiment->GetMultiObjectResult(Arg(sTitleO), Arg(sContentO), ConfigPath(sObjectRuleFileO), &bRead);
+        size_t nObjects = 0;
+        const tstring sResult = g_sentiment->GetMultiObjectResult(Arg(sTitleO), Arg(sContentO),
+                                                                  ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        const CErrorText path = CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : "");
         // Unread, the document gave no word and the request found nothing: that is its failure.
         if (!bRead) {
-            return ReportError<const char*>(
-                "Cannot read sentiment configuration file " + CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : ""),
-                Registered(sResult));
+            return ReportError<const char*>("Cannot read sentiment configuration file " + path, Registered(sResult));
+        }
+        if (sResult.empty()) {
+            // As for one object: an object the text does not name is an answer, not written to the
+            // error file; a document without object words is the caller's fault.
+            if (nObjects == 0) {
+                return ReportError<const char*>("The sentiment configuration file " + path + " names no object word",
+                                                Registered(sResult));
+            }
+            SetLastErrorMessage("No object word of the sentiment configuration file " + path +
+                                " occurs in the title or content");
         }
         return Registered(sResult);
     } catch (...) {

@@ -278,7 +278,7 @@ TEST_F(ObjectRequestTest, DelUsrWordHandlesEveryWordAndReportsFailures) {
 TEST_F(ObjectRequestTest, RefusedWordsAreNeverAdded) {
     const auto before = m_engine.Present();
     int hits = -1;
-    EXPECT_EQ(Multi("good", "good Neg. a/b. x\ty", {"good Neg", "a/b", "x\ty", "", " \r\n", "v\vw", "f\fg"}, &hits),
+    EXPECT_EQ(Multi("good", "good Neg. x\ty", {"good Neg", "x\ty", "", " \r\n", "v\vw", "f\fg"}, &hits),
               "<?xml version=\"1.0\" encoding=\"gbk\" standalone=\"yes\"?>\n<QVSentiment-Result />\n");
     EXPECT_EQ(hits, 0);
     EXPECT_TRUE(m_engine.m_adds.empty());
@@ -295,7 +295,8 @@ TEST_F(ObjectRequestTest, RefusedWordsAreNeverAdded) {
     EXPECT_EQ(word, kNot);
     EXPECT_FALSE(CleanRequestWord("a b", word));
     EXPECT_EQ(word, "");
-    EXPECT_EQ(CleanWordList("|a| b |c d|e/f||"), (std::vector<std::string>{"a", "b"}));
+    // A "/" is kept: the engine's rows, not its "word/tag" text, tell a word from its tag.
+    EXPECT_EQ(CleanWordList("|a| b |c d|e/f||"), (std::vector<std::string>{"a", "b", "e/f"}));
 }
 
 TEST_F(ObjectRequestTest, ObjectsMatchWithoutAsciiCase) {
@@ -314,4 +315,95 @@ TEST_F(ObjectRequestTest, ObjectsMatchWithoutAsciiCase) {
     const std::string gbk = Multi("", "\x81\x41\x81\x41 good", {"\x81\x41\x81\x41"}, &hits);
     EXPECT_EQ(hits, 1);
     EXPECT_NE(gbk.find("<object>\x81\x41\x81\x41</object>"), std::string::npos);
+}
+
+// An object word inside a weighted or negation unit (a phrase of the lexicon, which the engine
+// cuts before the request's words) is met there: the sentence holds it, the unit's weight counts
+// once, and the object mark stands inside the unit's mark.
+TEST_F(ObjectRequestTest, ObjectsInsideLexiconUnitsAreMet) {
+    m_engine.Preset("qualitygood", "2");
+    m_engine.Preset("notquality", "Neg");
+    m_engine.Preset("pricequalitygood", "3");
+    int hits = 0;
+    std::string doc = Multi("QUALITYgood", "qualitygood. pricequalitygood. notqualitygood", {"Quality", "price"}, &hits);
+    EXPECT_EQ(hits, 3);  // Quality: title and content; price: content
+    EXPECT_EQ(doc,
+              "<?xml version=\"1.0\" encoding=\"gbk\" standalone=\"yes\"?>\n"
+              "<QVSentiment-Result>\n"
+              "\t<result>\n"
+              "\t\t<object>Quality</object>\n"
+              "\t\t<polarity>5.00</polarity>\n"
+              "\t\t<positivepoint>7.00</positivepoint>\n"
+              "\t\t<negativepoint>-2.00</negativepoint>\n"
+              "\t\t<sentenceclue>\n"
+              "\t\t\t<titlesentenceclue><![CDATA[\n"
+              "<pos value=\"2\"><object>QUALITY</object>good</pos>\n"
+              "]]></titlesentenceclue>\n"
+              "\t\t\t<contentsentenceclue><![CDATA[\n"
+              "<pos value=\"2\"><object>quality</object>good</pos>\n"
+              "<pos value=\"3\"><object>price</object><object>quality</object>good</pos>\n"
+              "<neg_word>not<object>quality</object></neg_word><neg value=\"-2\">good</neg>\n"
+              "]]></contentsentenceclue>\n"
+              "\t\t</sentenceclue>\n"
+              "\t</result>\n"
+              "\t<result>\n"
+              "\t\t<object>price</object>\n"
+              "\t\t<polarity>3.00</polarity>\n"
+              "\t\t<positivepoint>3.00</positivepoint>\n"
+              "\t\t<negativepoint>0.00</negativepoint>\n"
+              "\t\t<sentenceclue>\n"
+              "\t\t\t<contentsentenceclue><![CDATA[\n"
+              "<pos value=\"3\"><object>price</object><object>quality</object>good</pos>\n"
+              "]]></contentsentenceclue>\n"
+              "\t\t</sentenceclue>\n"
+              "\t</result>\n"
+              "</QVSentiment-Result>\n");
+    // Point scoring looks for no object: the same phrase is marked as it always was.
+    const ProcSentResult r = m_senti.ProcessSentence("qualitygood", true);
+    EXPECT_EQ(r.str, "<pos value=\"2\">qualitygood</pos>");
+    EXPECT_TRUE(r.objects.empty());
+    // Only the unit's tag makes it a place to look: a part-of-speech word holding the object is
+    // not the object.
+    m_engine.Preset("qualitycheck", "n");
+    EXPECT_EQ(Multi("", "qualitycheck", {"quality"}, &hits).find("<result>"), std::string::npos);
+    EXPECT_EQ(hits, 0);
+}
+
+// Places are found on whole characters of the working encoding, longest word first, without
+// overlap, ASCII capitals folded as the object matching folds them.
+TEST(RequestObjectsTest, FindsWholeCharactersLongestFirst) {
+    using Hits = std::vector<std::pair<size_t, size_t>>;
+    auto find = [](const std::vector<std::string>& words, SentiEncoding enc, const std::string& text) {
+        Hits hits;
+        for (const RequestObjects::Hit& h : RequestObjects(words, enc).Find(text)) hits.emplace_back(h.pos, h.len);
+        return hits;
+    };
+    EXPECT_EQ(find({"ab", "abc", ""}, SentiEncoding::GBK, "xabcab"), (Hits{{1, 3}, {4, 2}}));
+    EXPECT_EQ(find({"IPHONE"}, SentiEncoding::GBK, "buy iPhone"), (Hits{{4, 6}}));
+    EXPECT_TRUE(RequestObjects({""}, SentiEncoding::GBK).empty());
+    EXPECT_FALSE(RequestObjects({""}, SentiEncoding::GBK).FoundIn("x"));
+    EXPECT_TRUE(RequestObjects({"Bc"}, SentiEncoding::GBK).FoundIn("abcd"));
+    EXPECT_FALSE(RequestObjects({"bd"}, SentiEncoding::GBK).FoundIn("abcd"));
+    // 啊阿 holds the bytes of “ across its two characters: not a place.
+    EXPECT_EQ(find({"\xA1\xB0"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), Hits{});  // “ in 啊阿
+    EXPECT_EQ(find({"\xB0\xA2"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), (Hits{{2, 2}}));  // 阿 in 啊阿
+    // A trail byte that is a capital is neither folded nor a letter of its own.
+    EXPECT_EQ(find({"a"}, SentiEncoding::GBK, "\x81\x41"), Hits{});
+    EXPECT_EQ(find({"a"}, SentiEncoding::BIG5, "\xA4\x41" "A"), (Hits{{2, 1}}));
+    // UTF-8: 质量 in 高质量产品.
+    EXPECT_EQ(find({"\xE8\xB4\xA8\xE9\x87\x8F"}, SentiEncoding::UTF8,
+                   "\xE9\xAB\x98\xE8\xB4\xA8\xE9\x87\x8F\xE4\xBA\xA7\xE5\x93\x81"),
+              (Hits{{3, 6}}));
+}
+
+// One sentence that spells an object two ways counts once for it, in the title and the content.
+TEST_F(ObjectRequestTest, ASentenceCountsOnceForAnObjectSpelledTwoWays) {
+    int hits = 0;
+    const std::string doc = Multi("Apple good apple", "Apple good apple", {"apple"}, &hits);
+    EXPECT_EQ(hits, 2);
+    EXPECT_NE(doc.find("<positivepoint>4.00</positivepoint>"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<contentsentenceclue><![CDATA[\n<object>Apple</object><pos value=\"2\">good</pos>"
+                       "<object>apple</object>\n]]>"),
+              std::string::npos)
+        << doc;
 }
