@@ -278,6 +278,17 @@ void ChunkedText::MoveTo(char* dst) {
     m_nSize = m_nLastUsed = 0;
 }
 
+void ChunkedText::CopyOut(size_t from, size_t n, char* dst) const {
+    while (n > 0) {
+        const size_t nChunk = from / kChunk, nAt = from % kChunk;
+        const size_t nTake = std::min(n, kChunk - nAt);
+        memcpy(dst, m_chunks[nChunk].get() + nAt, nTake);
+        dst += nTake;
+        from += nTake;
+        n -= nTake;
+    }
+}
+
 void ChunkedText::MoveTo(tstring& out) {
     const size_t nOld = out.size();
     out.resize(nOld + m_nSize);

@@ -106,6 +106,8 @@ public:
     void MoveTo(char* dst);
     // Appends the text to out, freeing each chunk once copied; the text is empty afterwards.
     void MoveTo(tstring& out);
+    // Copies the n bytes from offset `from` (from + n at most size()) to dst; the text stays.
+    void CopyOut(size_t from, size_t n, char* dst) const;
 
 private:
     static constexpr size_t kChunk = size_t(1) << 20;

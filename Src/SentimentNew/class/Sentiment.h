@@ -180,6 +180,12 @@ public:
     // exclusively: no other request or scoring may run meanwhile.
     tstring GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
                                  const std::vector<tstring>& sObjects, int& nHitCount);
+    // The same document as one new[] array with its NUL that the caller owns, written as text
+    // without a document tree: besides the array the request holds the marked-up text of each
+    // sentence that names an object once, so its peak is about twice the document plus the
+    // engine's working memory. Same lock rule.
+    std::unique_ptr<char[]> ObjectDocument(const tstring& sTitle, const tstring& sContent,
+                                           const std::vector<tstring>& sObjects, int& nHitCount);
 
     // Configuration request: reads the configuration document (see ReadConfig), adds its negation
     // words (tag "Neg"), sentence-removal words ("RemSent") and word-removal words (no tag), runs
@@ -190,6 +196,11 @@ public:
     // object words it named (after cleaning, each once). Same lock rule.
     tstring GetMultiObjectResult(const tstring& sTitle, const tstring& sContent, const tstring& sObjectRuleFile,
                                  bool* pbRead = nullptr, size_t* pnObjects = nullptr);
+    // The same as one new[] array with its NUL that the caller owns (an array of the NUL alone
+    // for ""), written as ObjectDocument writes it. Same lock rule.
+    std::unique_ptr<char[]> ObjectDocument(const tstring& sTitle, const tstring& sContent,
+                                           const tstring& sObjectRuleFile, bool* pbRead = nullptr,
+                                           size_t* pnObjects = nullptr);
 
     // The result document of one text scored as a single sentence, its whole marked-up text kept.
     // The user dictionary is not touched; the caller holds the request lock (shared is enough).
@@ -240,7 +251,7 @@ private:
     ProcSentResult ScoreToDocumentText(const char* sSentence, ChunkedText& content) const;
 
     // Object-list request with the words recorded in a ledger the caller owns.
-    tstring ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, const tstring& sContent,
+    std::unique_ptr<char[]> ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, const tstring& sContent,
                              const std::vector<tstring>& sObjects, int& nHitCount);
 
     SentiEngine* m_engine;

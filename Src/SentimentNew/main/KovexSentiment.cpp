@@ -219,8 +219,10 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
         int nHitCount = 0;
         const std::vector<tstring> objects(1, Arg(sObject));
         const tstring title = Arg(sTitle), content = Arg(sContent);
-        const tstring sResult = g_sentiment->GetMultiObjectResult(title, content, objects, nHitCount);
-        if (nHitCount >= 1) return Registered(sResult);
+        // The document is written straight into the array handed out.
+        std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(title, content, objects, nHitCount);
+        if (nHitCount >= 1) return RegisteredArray(std::move(doc));
+        doc.reset();
         ReportObjectMiss(sObject, objects[0], title, content);
         return Registered(tstring());
     } catch (...) {
@@ -234,24 +236,26 @@ const char* ST_GetMultiObjectResult(const char* sTitleO, const char* sContentO, 
         if (!g_sentiment) return NotStarted(kNoText);
         bool bRead = false;
         size_t nObjects = 0;
-        const tstring sResult = g_sentiment->GetMultiObjectResult(Arg(sTitleO), Arg(sContentO),
-                                                                  ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        std::unique_ptr<char[]> doc =
+            g_sentiment->ObjectDocument(Arg(sTitleO), Arg(sContentO), ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        const bool bEmpty = doc[0] == '\0';
         const CErrorText path = CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : "");
         // Unread, the document gave no word and the request found nothing: that is its failure.
         if (!bRead) {
-            return ReportError<const char*>("Cannot read sentiment configuration file " + path, Registered(sResult));
+            return ReportError<const char*>("Cannot read sentiment configuration file " + path,
+                                            RegisteredArray(std::move(doc)));
         }
-        if (sResult.empty()) {
+        if (bEmpty) {
             // As for one object: an object the text does not name is an answer, not written to the
             // error file; a document without object words is the caller's fault.
             if (nObjects == 0) {
                 return ReportError<const char*>("The sentiment configuration file " + path + " names no object word",
-                                                Registered(sResult));
+                                                RegisteredArray(std::move(doc)));
             }
             SetLastErrorMessage("No object word of the sentiment configuration file " + path +
                                 " occurs in the title or content");
         }
-        return Registered(sResult);
+        return RegisteredArray(std::move(doc));
     } catch (...) {
         return Thrown("ST_GetMultiObjectResult", kNoText);
     }
