@@ -207,14 +207,14 @@ tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sC
     return tstring(ObjectDocument(sTitle, sContent, sObjects, nHitCount).get());
 }
 
-std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, const tstring& sContent,
+std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, std::string_view sContent,
                                                   const std::vector<tstring>& sObjects, int& nHitCount) {
     UserWordLedger ledger(*m_engine);
     return ObjectListResult(ledger, sTitle, sContent, sObjects, nHitCount);
 }
 
 std::unique_ptr<char[]> Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitle,
-                                                    const tstring& sContent, const std::vector<tstring>& sObjects,
+                                                    std::string_view sContent, const std::vector<tstring>& sObjects,
                                                     int& nHitCount) {
     nHitCount = 0;
     const SentiEncoding enc = SentiWorkingEncoding(m_encode);
@@ -267,7 +267,7 @@ tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sC
     return tstring(ObjectDocument(sTitle, sContent, sObjectRuleFile, pbRead, pnObjects).get());
 }
 
-std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, const tstring& sContent,
+std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, std::string_view sContent,
                                                   const tstring& sObjectRuleFile, bool* pbRead, size_t* pnObjects) {
     Config config = ReadConfig(sObjectRuleFile, pbRead);
     if (m_encode == -1) {

@@ -90,6 +90,10 @@ tstring ConvertLiteral(const char* gbk, SentiEncoding enc) {
 }  // namespace
 
 size_t SentiCharLength(SentiEncoding enc, const tstring& s, size_t i) {
+    return SentiCharLength(enc, std::string_view(s), i);
+}
+
+size_t SentiCharLength(SentiEncoding enc, std::string_view s, size_t i) {
     const size_t n = s.size();
     if (enc == SentiEncoding::UTF8) {
         const size_t len = Utf8CharLength(s.data(), i, n);

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "CodeTrans/CodeTran.h"
 #include "CodeTrans/STLCodeTrans.h"
@@ -90,6 +91,16 @@ tstring Arg(const char* s) {
     tstring text(s ? s : "");
     if (g_sentiment && g_sentiment->m_encode == -1) return DetectedToUtf8(text);
     return text;
+}
+
+// A caller's content as the analyser reads it, without a copy unless automatic detection must
+// bring it to UTF-8 (into sUtf8, which the view then shows).
+std::string_view ContentArg(const char* s, tstring& sUtf8) {
+    if (g_sentiment && g_sentiment->m_encode == -1) {
+        sUtf8 = Arg(s);
+        return sUtf8;
+    }
+    return s ? std::string_view(s) : std::string_view();
 }
 
 // A registered copy of a result text; "" (static) when there is no buffer manager. A copy that
@@ -218,12 +229,15 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
         if (!g_sentiment) return NotStarted(kNoText);
         int nHitCount = 0;
         const std::vector<tstring> objects(1, Arg(sObject));
-        const tstring title = Arg(sTitle), content = Arg(sContent);
+        // The content is read where the caller holds it (a long text is not copied).
+        const tstring title = Arg(sTitle);
+        tstring sContentUtf8;
+        const std::string_view content = ContentArg(sContent, sContentUtf8);
         // The document is written straight into the array handed out.
         std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(title, content, objects, nHitCount);
         if (nHitCount >= 1) return RegisteredArray(std::move(doc));
         doc.reset();
-        ReportObjectMiss(sObject, objects[0], title, content);
+        ReportObjectMiss(sObject, objects[0], title, tstring(content));
         return Registered(tstring());
     } catch (...) {
         return Thrown("ST_GetOneObjectResult", kNoText);
@@ -236,8 +250,9 @@ const char* ST_GetMultiObjectResult(const char* sTitleO, const char* sContentO, 
         if (!g_sentiment) return NotStarted(kNoText);
         bool bRead = false;
         size_t nObjects = 0;
-        std::unique_ptr<char[]> doc =
-            g_sentiment->ObjectDocument(Arg(sTitleO), Arg(sContentO), ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        tstring sContentUtf8;
+        std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(
+            Arg(sTitleO), ContentArg(sContentO, sContentUtf8), ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
         const bool bEmpty = doc[0] == '\0';
         const CErrorText path = CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : "");
         // Unread, the document gave no word and the request found nothing: that is its failure.
