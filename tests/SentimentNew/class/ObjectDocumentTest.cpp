@@ -16,11 +16,13 @@ namespace {
 
 // Compares the written document with the tree-built one, hit counts included.
 void ExpectTreeDocument(const Sentiment& senti, FakeSentiEngine& engine, const std::string& title,
-                        const std::string& content, const std::vector<std::string>& objects, const std::string& what) {
+                        const std::string& content, const std::vector<std::string>& objects,
+                        const std::string& what) {
     int nTreeHits = 0;
     const std::string tree = kxtest::TreeObjectDocument(senti, engine, title, content, objects, nTreeHits);
     int nHits = -1;
-    const std::string doc = const_cast<Sentiment&>(senti).GetMultiObjectResult(title, content, objects, nHits);
+    const std::string doc =
+        const_cast<Sentiment&>(senti).GetMultiObjectResult(title, content, objects, nHits);
     EXPECT_EQ(nTreeHits, nHits) << what;
     ASSERT_EQ(tree.size(), doc.size()) << what;
     EXPECT_TRUE(tree == doc) << what;
@@ -32,8 +34,9 @@ struct Coding {
 };
 
 TEST(ObjectDocumentTest, WrittenDocumentIsTheTreeBuiltOne) {
-    for (const Coding s : {Coding{0, SentiEncoding::GBK}, Coding{1, SentiEncoding::UTF8}, Coding{2, SentiEncoding::BIG5},
-                          Coding{3, SentiEncoding::GBK}, Coding{-1, SentiEncoding::UTF8}}) {
+    for (const Coding s :
+         {Coding{0, SentiEncoding::GBK}, Coding{1, SentiEncoding::UTF8}, Coding{2, SentiEncoding::BIG5},
+          Coding{3, SentiEncoding::GBK}, Coding{-1, SentiEncoding::UTF8}}) {
         FakeSentiEngine engine(s.enc);
         engine.Preset("good", "2");
         engine.Preset("bad", "-1.5");
@@ -47,15 +50,18 @@ TEST(ObjectDocumentTest, WrittenDocumentIsTheTreeBuiltOne) {
         // spellings; a sentence whose marked-up text is dropped (a removal word after the object);
         // a title whose marked-up text is empty; duplicate and refused words in the list.
         ExpectTreeDocument(senti, engine, "phone good", "x", {"phone"}, what + " title");
-        ExpectTreeDocument(senti, engine, "", "phone bad. Phone and PHONE good", {"phone", "PHONE"}, what + " content");
+        ExpectTreeDocument(senti, engine, "", "phone bad. Phone and PHONE good", {"phone", "PHONE"},
+                           what + " content");
         ExpectTreeDocument(senti, engine, "phone advert", "phone advert. not good phone. tablet bad",
                            {"phone", "tablet", "watch", " ", "a b", "phone"}, what + " removal");
         // Hostile: markup, "]]>", control bytes, broken characters and bytes of no encoding, in
         // the text and in the object word.
-        const std::string hostile = "a]]>b ]]]>> <&> \x01\x1F \x80\xFF \xA2\xAB \xE4\xB8 \xED\xA0\x80 \xEF\xBF\xBE \xA4";
-        ExpectTreeDocument(senti, engine, "a&b<c>\"' good " + hostile,
-                           hostile + " a&b<c>\"' bad. ]]> a&b<c>\"' ]]. >" + hostile + " not good a&b<c>\"'\x80",
-                           {"a&b<c>\"'", "good"}, what + " hostile");
+        const std::string hostile =
+            "a]]>b ]]]>> <&> \x01\x1F \x80\xFF \xA2\xAB \xE4\xB8 \xED\xA0\x80 \xEF\xBF\xBE \xA4";
+        ExpectTreeDocument(
+            senti, engine, "a&b<c>\"' good " + hostile,
+            hostile + " a&b<c>\"' bad. ]]> a&b<c>\"' ]]. >" + hostile + " not good a&b<c>\"'\x80",
+            {"a&b<c>\"'", "good"}, what + " hostile");
         int nHits = 0;
         const std::string doc = senti.GetMultiObjectResult("a&b<c>\"' ]]>", "x", {"a&b<c>\"'"}, nHits);
         EXPECT_NE(std::string::npos, doc.find("<object>a&amp;b&lt;c&gt;\"'</object>")) << what;
@@ -65,7 +71,8 @@ TEST(ObjectDocumentTest, WrittenDocumentIsTheTreeBuiltOne) {
 
 TEST(ObjectDocumentTest, LongAndRandomTextsGiveTheTreeBuiltDocument) {
     std::mt19937 rng(4242);
-    for (const Coding s : {Coding{0, SentiEncoding::GBK}, Coding{1, SentiEncoding::UTF8}, Coding{2, SentiEncoding::BIG5}}) {
+    for (const Coding s :
+         {Coding{0, SentiEncoding::GBK}, Coding{1, SentiEncoding::UTF8}, Coding{2, SentiEncoding::BIG5}}) {
         FakeSentiEngine engine(s.enc);
         engine.Preset("good", "2");
         engine.Preset("bad", "-1");
@@ -84,7 +91,10 @@ TEST(ObjectDocumentTest, LongAndRandomTextsGiveTheTreeBuiltDocument) {
             std::uniform_int_distribution<int> byte(0, 255), pick(0, 9);
             for (int k = 0; k < 400; ++k) {
                 const int p = pick(rng);
-                text += p == 0 ? " phone " : p == 1 ? " good. " : p == 2 ? "]]>" : std::string(1, char(byte(rng)));
+                text += p == 0   ? " phone "
+                        : p == 1 ? " good. "
+                        : p == 2 ? "]]>"
+                                 : std::string(1, char(byte(rng)));
             }
             ExpectTreeDocument(senti, engine, text.substr(0, 60), text, {"phone", "good"},
                                "random round " + std::to_string(round) + ", code " + std::to_string(s.code));

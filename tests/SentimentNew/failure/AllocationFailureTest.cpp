@@ -35,7 +35,8 @@ long CountAllocations(const std::function<void()>& fn) {
 // handed out), and about 160 spread over the rest.
 std::vector<long> Sample(long nTotal) {
     std::vector<long> v;
-    for (long k = 1; k <= nTotal; k += k <= 40 || k >= nTotal - 60 ? 1 : std::max(1L, nTotal / 160)) v.push_back(k);
+    for (long k = 1; k <= nTotal; k += k <= 40 || k >= nTotal - 60 ? 1 : std::max(1L, nTotal / 160))
+        v.push_back(k);
     return v;
 }
 
@@ -70,15 +71,16 @@ std::string Difference(const std::string& a, const std::string& b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     const size_t from = i > 40 ? i - 40 : 0;
-    return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ": [" +
-           a.substr(from, 80) + "] / [" + b.substr(from, 80) + "]";
+    return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" +
+           std::to_string(b.size()) + ": [" + a.substr(from, 80) + "] / [" + b.substr(from, 80) + "]";
 }
 
 class AllocationFailureTest : public STStarted {
 protected:
     void SetUp() override {
         STStarted::SetUp();
-        ASSERT_EQ(4, ST_ImportUserDict(m_dir.Put("senti.txt", "满意 2\n失望 -1\n清晰 1\n不 Neg\n").c_str(), 1));
+        ASSERT_EQ(4,
+                  ST_ImportUserDict(m_dir.Put("senti.txt", "满意 2\n失望 -1\n清晰 1\n不 Neg\n").c_str(), 1));
         // Several lines and a run longer than the engine's flush bound: the engine hands the
         // text out in many pieces.
         for (int i = 0; i < 40; ++i) {
@@ -105,8 +107,10 @@ protected:
             failnew::FailAllocation(0);
             const std::string why = ST_GetLastErrorMsg();
             if (got != whole) {
-                EXPECT_TRUE(got.empty()) << sCall << ": a wrong result at allocation " << k << ": " << Difference(whole, got);
-                EXPECT_EQ(0u, why.rfind(std::string(sCall) + " failed: ", 0)) << "allocation " << k << ": " << why;
+                EXPECT_TRUE(got.empty())
+                    << sCall << ": a wrong result at allocation " << k << ": " << Difference(whole, got);
+                EXPECT_EQ(0u, why.rfind(std::string(sCall) + " failed: ", 0))
+                    << "allocation " << k << ": " << why;
                 reasons.insert(why);
             }
             if (afterEach) {
@@ -130,7 +134,8 @@ TEST_F(AllocationFailureTest, SentencePointRefusesWholeOnAnyFailure) {
         Sweep("ST_GetSentencePoint", [&] { return Text(ST_GetSentencePoint(m_text.c_str())); });
     EXPECT_TRUE(reasons.count("ST_GetSentencePoint failed: out of memory")) << reasons.size();
     bool bEngineReason = false;
-    for (const std::string& r : reasons) bEngineReason |= r.find("Out of memory while processing a text") != r.npos;
+    for (const std::string& r : reasons)
+        bEngineReason |= r.find("Out of memory while processing a text") != r.npos;
     EXPECT_TRUE(bEngineReason);
     for (const std::string& line : logs.Errors()) EXPECT_EQ(std::string::npos, line.find("realloc(")) << line;
 }

@@ -16,7 +16,9 @@ std::atomic<bool> g_bCounting{false};
 
 namespace failnew {
 
-void FailAllocation(long n) { g_nCountdown = n; }
+void FailAllocation(long n) {
+    g_nCountdown = n;
+}
 void StartCounting() {
     g_nCounted = 0;
     g_bCounting = true;
@@ -34,5 +36,9 @@ void* operator new(size_t n) {
     if (void* p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete(void* p) noexcept {
+    free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    free(p);
+}

@@ -20,8 +20,12 @@ struct LibraryEngine : SentiEngine {
     tstring TagSentence(const tstring& s) override { return e.TagSentence(s); }
     void TagSentenceUnits(const char* s, const SentiUnitSink& sink) override { e.TagSentenceUnits(s, sink); }
     int AddUserWord(const tstring& s) override { return e.AddUserWord(s); }
-    int GetUserWordState(const tstring& w, SentiUserWordState& st) override { return e.GetUserWordState(w, st); }
-    int RestoreUserWord(const tstring& w, const SentiUserWordState& st) override { return e.RestoreUserWord(w, st); }
+    int GetUserWordState(const tstring& w, SentiUserWordState& st) override {
+        return e.GetUserWordState(w, st);
+    }
+    int RestoreUserWord(const tstring& w, const SentiUserWordState& st) override {
+        return e.RestoreUserWord(w, st);
+    }
     int SaveUserDict() override { return e.SaveUserDict(); }
     tstring UserWordKey(const tstring& w) override { return e.UserWordKey(w); }
 };
