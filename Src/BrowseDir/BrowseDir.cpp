@@ -36,6 +36,12 @@ struct BrowseThreadArg {
     std::exception_ptr error;  // what the walk on the thread threw, thrown again by the waiting thread
 };
 
+// Frees what the C library allocated for a caller (a resolved path, the working folder's name),
+// also when copying it throws.
+struct MallocFree {
+    void operator()(char* p) const { free(p); }
+};
+
 // Closes a folder the walk has opened, however the walk leaves it.
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -98,10 +104,8 @@ CBrowseDir::CBrowseDir(unsigned int nMaxThreadCount)
       m_nMinTime(0),
       m_bUtf8Text(false) {
     pthread_mutex_init(&m_mutex, nullptr);
-    if (char* cwd = getcwd(nullptr, 0)) {
-        m_szBaseDir = cwd;
-        free(cwd);
-    }
+    const std::unique_ptr<char, MallocFree> cwd(getcwd(nullptr, 0));
+    if (cwd) m_szBaseDir = cwd.get();
 }
 
 CBrowseDir::~CBrowseDir() { pthread_mutex_destroy(&m_mutex); }
@@ -110,10 +114,9 @@ bool CBrowseDir::SetInitDir(const char* dir) {
     m_bFullDisk = false;
     m_szInitDir.clear();
     if (!dir || !*dir) return false;
-    char* resolved = realpath(dir, nullptr);
+    const std::unique_ptr<char, MallocFree> resolved(realpath(dir, nullptr));
     if (!resolved) return false;
-    tstring path(resolved);
-    free(resolved);
+    tstring path(resolved.get());
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (path.empty() || path.back() != '/') path += '/';

@@ -30,15 +30,34 @@ long StopCounting() {
 
 }  // namespace failnew
 
-void* operator new(size_t n) {
+// Every replaceable form but the aligned ones goes through Allocate and free, so that a sanitizer
+// never sees one form allocate and another free.
+namespace {
+
+void* Allocate(size_t n) {
     if (g_nCountdown.load(std::memory_order_relaxed) > 0 && --g_nCountdown == 0) throw std::bad_alloc();
     if (g_bCounting.load(std::memory_order_relaxed)) ++g_nCounted;
     if (void* p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-    free(p);
+
+void* AllocateNoThrow(size_t n) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
 }
-void operator delete(void* p, size_t) noexcept {
-    free(p);
-}
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return AllocateNoThrow(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return AllocateNoThrow(n); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
