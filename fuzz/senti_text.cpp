@@ -4,12 +4,15 @@
 // whether the whole marked-up text is kept (bit 2); the rest is the text.
 // Checks, besides memory safety: sentences are non-empty, hold no ASCII separator and together
 // are never longer than the content; points keep their signs; Split with empty pieces kept
-// joins back to its input.
+// joins back to its input; object places (the text's pieces between "|" up to its first blank as
+// the words, looked for in the rest) lie on character boundaries, in order, without overlap, and
+// fold to one of the words.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "SentimentNew/class/SentiString.h"
+#include "SentimentNew/class/SentiText.h"
 #include "SentimentNew/class/Sentiment.h"
 
 static void Check(bool ok) {
@@ -41,5 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string joined;
     for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? "/" : "") + pieces[i];
     Check(joined == text);
+
+    const SentiEncoding enc = SentiWorkingEncoding(kCodes[data[0] & 3]);
+    const size_t blank = text.find(' ');
+    if (blank != std::string::npos) {
+        const std::vector<std::string> words = Split(text.substr(0, blank), "|", false);
+        const std::string rest = text.substr(blank + 1);
+        std::vector<bool> boundary(rest.size() + 1, false);
+        for (size_t i = 0; i < rest.size(); i += SentiCharLength(enc, rest, i)) boundary[i] = true;
+        boundary[rest.size()] = true;
+        std::vector<std::string> folded;
+        for (const std::string& w : words) folded.push_back(FoldAscii(w, enc));
+        const RequestObjects objects(words, enc);
+        size_t end = 0;
+        const std::vector<RequestObjects::Hit> hits = objects.Find(rest);
+        for (const RequestObjects::Hit& h : hits) {
+            Check(h.len > 0 && h.pos >= end && h.pos + h.len <= rest.size());
+            Check(boundary[h.pos] && boundary[h.pos + h.len]);
+            const std::string found = FoldAscii(rest.substr(h.pos, h.len), enc);
+            bool bWord = false;
+            for (const std::string& f : folded) bWord = bWord || f == found;
+            Check(bWord);
+            end = h.pos + h.len;
+        }
+        Check(objects.FoundIn(rest) == !hits.empty());
+    }
     return 0;
 }

@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_P(ObjectInPhraseTest, AnObjectInsideAPhraseIsMetWithBothMarks) {
-    // The issue's examples: 质量 and 价格 each inside a phrase of one sentence.
+    // 质量 and 价格 each inside a phrase of one sentence.
     const std::string content = In("这件衣服质量很好，价格便宜。", "這件衣服質量很好，價格便宜。");
     std::string doc = One(content, In("质量", "質量"));
     EXPECT_EQ(Element(doc, "positivepoint"), "3.00") << doc;  // the sentence: 2 and 1
@@ -199,7 +199,7 @@ TEST(ObjectInPhrasePointsTest, PointRequestsAreUnchanged) {
 }
 
 // The shipped lexicon: every phrase of the field dictionary that begins with an aspect users ask
-// about is a place where that aspect is met, and the issue's sentences are found.
+// about is a place where that aspect is met, and so are the everyday review sentences below.
 TEST(ObjectInPhraseShippedTest, EveryAspectPhraseOfTheLexiconIsFound) {
     STDataDir dir(true);
     ASSERT_EQ(1, ST_Init(dir.Root().c_str(), 1, nullptr));
@@ -221,12 +221,12 @@ TEST(ObjectInPhraseShippedTest, EveryAspectPhraseOfTheLexiconIsFound) {
         }
     }
     EXPECT_GE(nPhrases, 20);
-    const std::pair<const char*, const char*> issue[] = {{"这件衣服质量很好，价格便宜。", "质量"},
+    const std::pair<const char*, const char*> reviews[] = {{"这件衣服质量很好，价格便宜。", "质量"},
                                                          {"这件衣服质量很好，价格便宜。", "价格"},
                                                          {"质量好，价格也便宜。", "质量"},
                                                          {"这款手机性价比很高。", "性价比"},
                                                          {"酒店服务很好。", "服务"}};
-    for (const auto& c : issue) {
+    for (const auto& c : reviews) {
         const std::string doc = ST_GetOneObjectResult("", c.first, c.second);
         EXPECT_NE(doc.find("<object>" + std::string(c.second) + "</object>"), std::string::npos) << c.first;
         EXPECT_GT(std::stod(Element(doc, "positivepoint")), 0.0) << c.first << ": " << doc;
