@@ -535,7 +535,9 @@ bool CMainSystem::ProcessToSink(const char* sLineOrig, int bPOStagged, bool bUse
     if (!sLineOrig || strlen(sLineOrig) < size_t(kLongTextBytes)) {
         const char* sResult = Process(sLineOrig, bPOStagged, bUserDict);
         if (!sResult) {
-            ReportSinkCallFailure(sLineOrig ? strlen(sLineOrig) : 0);
+            // Process has written its own error line.
+            SetLastErrorMessage("Out of memory while processing a text of " +
+                                std::to_string(sLineOrig ? strlen(sLineOrig) : 0) + " bytes");
             return false;
         }
         if (*sResult) sink(sResult, strlen(sResult));
