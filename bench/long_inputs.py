@@ -15,7 +15,9 @@ UTF-8, repeated where a case needs more):
   st_point_line10    ST_GetSentimentPoint on the same 9.6 MB as one line
   st_point_zh10      ST_GetSentimentPoint on 10 MB of 中 (no sentence end)
   st_sentence_news10 ST_GetSentencePoint on the 9.6 MB news text
-  st_one_news10      ST_GetOneObjectResult on it (object 中国)
+  st_one_news10      ST_GetOneObjectResult on it (object 中国, in about one sentence of eight)
+  st_one_common10    ST_GetOneObjectResult on it with a common object (的, in most sentences)
+  st_one_rare10      ST_GetOneObjectResult on it with a rare object (电脑, a few sentences)
   st_multi_news10    ST_GetMultiObjectResult on it (a configuration with two objects)
   st_dir_news10      ST_ProcesDir on a folder holding it as one file
 
@@ -52,7 +54,9 @@ MB = 1000 * 1000
 DRIVER_CASES = ['kovex_news_lines', 'kovex_news_line5', 'kovex_news_line10', 'kovex_zh6',
                 'kovex_news_line100', 'kovex_zh120']
 LIBRARY_CASES = ['st_point_news10', 'st_point_line10', 'st_point_zh10', 'st_sentence_news10',
-                 'st_one_news10', 'st_multi_news10', 'st_dir_news10']
+                 'st_one_news10', 'st_one_common10', 'st_one_rare10', 'st_multi_news10', 'st_dir_news10']
+# The object word of each ST_GetOneObjectResult case.
+ONE_OBJECT = {'st_one_news10': '中国', 'st_one_common10': '的', 'st_one_rare10': '电脑'}
 BIG_CASES = {'kovex_news_line100', 'kovex_zh120'}
 
 CONFIG = '''<?xml version="1.0" encoding="utf-8"?>
@@ -91,7 +95,7 @@ def make_inputs(tmp, cases):
     files = {}
     news_cases = {'kovex_news_lines', 'kovex_news_line5', 'kovex_news_line10', 'kovex_news_line100',
                   'st_point_line10', 'st_point_news10', 'st_sentence_news10', 'st_one_news10',
-                  'st_multi_news10', 'st_dir_news10'}
+                  'st_one_common10', 'st_one_rare10', 'st_multi_news10', 'st_dir_news10'}
     paras = news_paragraphs() if news_cases & set(cases) else []
 
     def put(name, data):
@@ -113,7 +117,8 @@ def make_inputs(tmp, cases):
         put('news_line100.txt', repeated(paras, b'', 100 * MB) + b'\n')
     if 'kovex_zh120' in want:
         put('zh120.txt', ZH * 40000000 + b'\n')
-    if want & {'st_point_news10', 'st_sentence_news10', 'st_one_news10', 'st_multi_news10', 'st_dir_news10'}:
+    if want & {'st_point_news10', 'st_sentence_news10', 'st_one_news10', 'st_one_common10', 'st_one_rare10',
+               'st_multi_news10', 'st_dir_news10'}:
         put('news10.txt', repeated(paras, b'\n', int(9.6 * MB)))
     if 'st_point_zh10' in want:
         put('zh10.txt', ZH * 3333333)
@@ -198,8 +203,8 @@ if case.startswith('st_point'):
     r = lib.ST_GetSentimentPoint(buf); out = '%.6f' % r
 elif case == 'st_sentence_news10':
     out = len(lib.ST_GetSentencePoint(buf) or b'')
-elif case == 'st_one_news10':
-    out = len(lib.ST_GetOneObjectResult(b'', buf, '中国'.encode()) or b'')
+elif case.startswith('st_one'):
+    out = len(lib.ST_GetOneObjectResult(b'', buf, extra.encode()) or b'')
 elif case == 'st_multi_news10':
     out = len(lib.ST_GetMultiObjectResult(b'', buf, extra.encode()) or b'')
 elif case == 'st_dir_news10':
@@ -214,11 +219,15 @@ print(json.dumps({'peak_mb': peak - base, 'held_mb': held - base, 'seconds': sec
 
 LIBRARY_INPUT = {'st_point_news10': 'news10.txt', 'st_point_line10': 'news_line10.txt',
                  'st_point_zh10': 'zh10.txt', 'st_sentence_news10': 'news10.txt',
-                 'st_one_news10': 'news10.txt', 'st_multi_news10': 'news10.txt', 'st_dir_news10': '-'}
+                 'st_one_news10': 'news10.txt', 'st_one_common10': 'news10.txt', 'st_one_rare10': 'news10.txt',
+                 'st_multi_news10': 'news10.txt', 'st_dir_news10': '-'}
 
 
 def run_library(build, data_root, case, files, cap_mb, timeout):
-    extra = files.get('config.xml', '') if case == 'st_multi_news10' else files.get('dir', '')
+    if case in ONE_OBJECT:
+        extra = ONE_OBJECT[case]
+    else:
+        extra = files.get('config.xml', '') if case == 'st_multi_news10' else files.get('dir', '')
     text = files.get(LIBRARY_INPUT[case], '-') if LIBRARY_INPUT[case] != '-' else '-'
     try:
         p = subprocess.run([sys.executable, '-c', CHILD, os.path.join(build, 'lib', 'libkovexsentiment.so'),
@@ -247,6 +256,8 @@ def show(value):
     s = '%8.1f MB %7.2f s' % (value['peak_mb'], value['seconds'])
     if 'held_mb' in value:
         s += ' held %5.1f MB' % value['held_mb']
+    if isinstance(value.get('result'), int):
+        s += ' doc %5.1f MB' % (value['result'] / MB)
     if 'mb_per_s' in value:
         s += ' %6.2f MB/s' % value['mb_per_s']
     return s
@@ -271,7 +282,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix='kx_long_')
     try:
         files = make_inputs(tmp, cases)
-        print('%-20s %-34s %-34s %s' % ('case', 'new', 'baseline' if args.baseline else '', 'memory, time new/baseline'))
+        print('%-20s %-48s %-48s %s' % ('case', 'new', 'baseline' if args.baseline else '', 'memory, time new/baseline'))
         for case in cases:
             res = {}
             for name, build in builds:
@@ -284,7 +295,7 @@ def main():
             if args.baseline and 'error' not in res['new'] and 'error' not in res['baseline']:
                 ratio = '%.2f, %.2f' % (res['new']['peak_mb'] / max(res['baseline']['peak_mb'], 0.1),
                                         res['new']['seconds'] / max(res['baseline']['seconds'], 1e-3))
-            print('%-20s %-34s %-34s %s' % (case, show(res['new']), show(res['baseline']) if args.baseline else '',
+            print('%-20s %-48s %-48s %s' % (case, show(res['new']), show(res['baseline']) if args.baseline else '',
                                             ratio), flush=True)
             if args.fail_above is not None and ('error' in res['new'] or res['new']['peak_mb'] > args.fail_above):
                 failed.append(case)

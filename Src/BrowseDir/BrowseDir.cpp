@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 
 #include "CodeTrans/STLCodeTrans.h"
 #include "Utility/LogFile.h"
@@ -29,8 +31,20 @@ const char kFilesUtf8[] = "\xE6\x96\x87\xE4\xBB\xB6\xE6\x95\xB0";  // 文件数
 // Arguments of one walker thread: the open folder it walks (handed over) and its path.
 struct BrowseThreadArg {
     CBrowseDir* pWalker;
-    int fd;
+    int fd;  // -1 once the walk owns it
     tstring sPath;
+    std::exception_ptr error;  // what the walk on the thread threw, thrown again by the waiting thread
+};
+
+// Frees what the C library allocated for a caller (a resolved path, the working folder's name),
+// also when copying it throws.
+struct MallocFree {
+    void operator()(char* p) const { free(p); }
+};
+
+// Closes a folder the walk has opened, however the walk leaves it.
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
 };
 
 // A wide name in UTF-8, the form file names take on this platform. False for a unit that is no
@@ -90,10 +104,8 @@ CBrowseDir::CBrowseDir(unsigned int nMaxThreadCount)
       m_nMinTime(0),
       m_bUtf8Text(false) {
     pthread_mutex_init(&m_mutex, nullptr);
-    if (char* cwd = getcwd(nullptr, 0)) {
-        m_szBaseDir = cwd;
-        free(cwd);
-    }
+    const std::unique_ptr<char, MallocFree> cwd(getcwd(nullptr, 0));
+    if (cwd) m_szBaseDir = cwd.get();
 }
 
 CBrowseDir::~CBrowseDir() { pthread_mutex_destroy(&m_mutex); }
@@ -102,10 +114,9 @@ bool CBrowseDir::SetInitDir(const char* dir) {
     m_bFullDisk = false;
     m_szInitDir.clear();
     if (!dir || !*dir) return false;
-    char* resolved = realpath(dir, nullptr);
+    const std::unique_ptr<char, MallocFree> resolved(realpath(dir, nullptr));
     if (!resolved) return false;
-    tstring path(resolved);
-    free(resolved);
+    tstring path(resolved.get());
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (path.empty() || path.back() != '/') path += '/';
@@ -176,16 +187,18 @@ bool CBrowseDir::BeginBrowse(const char* sFilter, bool bFile, void* pHost, void*
 
 bool CBrowseDir::BrowseDir(const char* sFolderName) {
     if (!sFolderName) return false;
+    const tstring sFolder(sFolderName);  // before the folder is open: a throw leaks nothing
     const int fd = OpenFolder(AT_FDCWD, sFolderName);
     if (fd < 0) {
         printf(" Failure to open the directory %s\n", sFolderName);
         return false;
     }
-    return BrowseOpenDir(fd, sFolderName);
+    return BrowseOpenDir(fd, sFolder);
 }
 
 bool CBrowseDir::BrowseOpenDir(int fd, const tstring& sFolder) {
-    DIR* dir = fdopendir(fd);
+    const std::unique_ptr<DIR, DirCloser> pDir(fdopendir(fd));
+    DIR* const dir = pDir.get();
     if (!dir) {
         close(fd);
         printf(" Failure to open the directory %s\n", sFolder.c_str());
@@ -199,10 +212,7 @@ bool CBrowseDir::BrowseOpenDir(int fd, const tstring& sFolder) {
             CMutexLock lock(&m_mutex);
             bNew = m_setEntered.insert(std::make_pair(dst.st_dev, dst.st_ino)).second;
         }
-        if (!bNew) {
-            closedir(dir);
-            return true;
-        }
+        if (!bNew) return true;
     }
 
     // Entries are looked up and opened relative to the open folder, so a path of any length (the
@@ -218,11 +228,12 @@ bool CBrowseDir::BrowseOpenDir(int fd, const tstring& sFolder) {
         }
         if (S_ISDIR(st.st_mode)) {
             if (m_bFile) {
+                const tstring sSub = sPath + "/";  // before the folder is open: a throw leaks nothing
                 const int sub = OpenFolder(dirfd(dir), ent->d_name);
                 if (sub < 0)
                     printf(" Failure to open the directory %s/\n", sPath.c_str());
                 else
-                    Descend(sub, sPath + "/");
+                    Descend(sub, sSub);
             } else {
                 CMutexLock lock(&m_mutex);
                 m_vecFileInfo.push_back(_tFileBasicInfo(ent->d_name, 0, 0));
@@ -238,7 +249,6 @@ bool CBrowseDir::BrowseOpenDir(int fd, const tstring& sFolder) {
         }
         if (bTake) ProcessFile(sPath.c_str(), st);
     }
-    closedir(dir);
     return true;
 }
 
@@ -249,10 +259,18 @@ void CBrowseDir::Descend(int fd, const tstring& sPath) {
         bThread = m_nThreadCount < m_nMaxThreadCount;
     }
     if (bThread) {
-        BrowseThreadArg arg{this, fd, sPath};
+        BrowseThreadArg arg{this, -1, tstring(), nullptr};
+        try {
+            arg.sPath = sPath;
+        } catch (...) {
+            close(fd);
+            throw;
+        }
+        arg.fd = fd;
         pthread_t tid;
         if (pthread_create(&tid, nullptr, &CBrowseDir::BrowseRunThread, &arg) == 0) {
             pthread_join(tid, nullptr);
+            if (arg.error) std::rethrow_exception(arg.error);
             return;
         }
         WriteLog("Work thread start failed!");
@@ -262,25 +280,35 @@ void CBrowseDir::Descend(int fd, const tstring& sPath) {
 
 void* CBrowseDir::BrowseRunThread(void* param) {
     BrowseThreadArg* pArg = static_cast<BrowseThreadArg*>(param);
-    CBrowseDir* pThis = pArg->pWalker;
-    unsigned int nCount;
-    {
-        CMutexLock lock(&pThis->m_mutex);
-        nCount = pThis->m_nThreadCount;
+    // No exception may leave a thread's function: what the walk throws (a failed allocation) goes
+    // to the thread that waits for this one.
+    try {
+        CBrowseDir* pThis = pArg->pWalker;
+        unsigned int nCount;
+        {
+            CMutexLock lock(&pThis->m_mutex);
+            nCount = pThis->m_nThreadCount;
+        }
+        const unsigned long nId = static_cast<unsigned long>(pthread_self());
+        WriteLog(Format("ThreadID=%lu threadcount=%u ", nId, nCount) + pArg->sPath + " starting!");
+        {
+            CMutexLock lock(&pThis->m_mutex);
+            ++pThis->m_nThreadCount;
+        }
+        const int fd = pArg->fd;
+        pArg->fd = -1;  // the walk closes it
+        pThis->BrowseOpenDir(fd, pArg->sPath);
+        {
+            CMutexLock lock(&pThis->m_mutex);
+            if (pThis->m_nThreadCount > 0) --pThis->m_nThreadCount;
+            nCount = pThis->m_nThreadCount;
+        }
+        WriteLog(Format("ThreadID=%lu threadcount=%u ", nId, nCount) + pArg->sPath + " ending!");
+    } catch (...) {
+        if (pArg->fd >= 0) close(pArg->fd);
+        pArg->fd = -1;
+        pArg->error = std::current_exception();
     }
-    const unsigned long nId = static_cast<unsigned long>(pthread_self());
-    WriteLog(Format("ThreadID=%lu threadcount=%u ", nId, nCount) + pArg->sPath + " starting!");
-    {
-        CMutexLock lock(&pThis->m_mutex);
-        ++pThis->m_nThreadCount;
-    }
-    pThis->BrowseOpenDir(pArg->fd, pArg->sPath);
-    {
-        CMutexLock lock(&pThis->m_mutex);
-        if (pThis->m_nThreadCount > 0) --pThis->m_nThreadCount;
-        nCount = pThis->m_nThreadCount;
-    }
-    WriteLog(Format("ThreadID=%lu threadcount=%u ", nId, nCount) + pArg->sPath + " ending!");
     return nullptr;
 }
 

@@ -132,8 +132,10 @@ private:
     // over and closed. False when it cannot be read as a folder.
     bool BrowseOpenDir(int fd, const tstring& sFolder);
     // Walks the open folder fd (taken over) on a new walker thread and joins it, or in this thread
-    // at the thread limit or when no thread can start.
+    // at the thread limit or when no thread can start. What the walk throws reaches the caller,
+    // from whichever thread it ran on, with fd closed.
     void Descend(int fd, const tstring& sPath);
+    // The walker thread's function; keeps what the walk throws for Descend.
     static void* BrowseRunThread(void* param);
 };
 

@@ -96,7 +96,7 @@ unsigned long CReadFile::ReadFile(const char* sFilename, char** pBuffer, long of
 }
 
 unsigned long CReadFile::Read(const char* sFilename, char** pBuffer, long offset, unsigned long length,
-                              bool bZeroIsAll, bool bReportAllocFailure) {
+                              bool bZeroIsAll, bool bReportAllocFailure, bool* pbOutOfMemory) {
     if (!sFilename || !*sFilename) {
         char* empty = new (std::nothrow) char[1];
         if (empty) {
@@ -132,6 +132,7 @@ unsigned long CReadFile::Read(const char* sFilename, char** pBuffer, long offset
     if (length == 0 && bZeroIsAll) n = static_cast<unsigned long>(m_nFileSize);
     char* buf = n < ULONG_MAX ? new (std::nothrow) char[n + 1] : nullptr;
     if (!buf) {
+        if (pbOutOfMemory && n < ULONG_MAX) *pbOutOfMemory = true;
         if (bReportAllocFailure) WriteError(tstring("Error read file ") + sFilename);
         return 0;
     }
@@ -162,13 +163,15 @@ unsigned long ReadFile(const char* sFilename, char** pBuffer, long offset, unsig
     return reader.ReadFile(sFilename, pBuffer, offset, length, bZeroIsAll);
 }
 
-unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, unsigned long length, bool bZeroIsAll) {
+unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, unsigned long length, bool bZeroIsAll,
+                       bool* pbOutOfMemory) {
     pBuffer.clear();
+    if (pbOutOfMemory) *pbOutOfMemory = false;
     char* buf = nullptr;
     unsigned long n;
     {
         CReadFile reader;
-        n = reader.Read(sFilename, &buf, offset, length, bZeroIsAll, false);
+        n = reader.Read(sFilename, &buf, offset, length, bZeroIsAll, false, pbOutOfMemory);
     }
     bool bKept = n > 0;
     if (bKept) {
@@ -185,6 +188,7 @@ unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, uns
         } catch (const std::bad_alloc&) {
             pBuffer.clear();
             bKept = false;
+            if (pbOutOfMemory) *pbOutOfMemory = true;
         }
     }
     delete[] buf;

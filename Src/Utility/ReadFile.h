@@ -49,10 +49,11 @@ public:
     long m_nFileSize;             // size in bytes of the open file
 
 private:
+    // ReadFile's work; *pbOutOfMemory (when given) is set when the buffer cannot be allocated.
     unsigned long Read(const char* sFilename, char** pBuffer, long offset, unsigned long length, bool bZeroIsAll,
-                       bool bReportAllocFailure);
+                       bool bReportAllocFailure, bool* pbOutOfMemory = nullptr);
     friend unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, unsigned long length,
-                                  bool bZeroIsAll);
+                                  bool bZeroIsAll, bool* pbOutOfMemory);
 };
 
 // CReadFile::ReadFile through a private reader that opens the file anew and closes it before
@@ -63,8 +64,10 @@ unsigned long ReadFile(const char* sFilename, char** pBuffer, long offset, unsig
 // result is the number of bytes kept (so a file made only of NULs gives 0 without a message). When
 // nothing could be read (missing file, empty file, empty range) pBuffer is empty, the last error
 // becomes "Error read file <name>", which is written with WriteError, and the result is 0.
-// Thread-safe.
-unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, unsigned long length, bool bZeroIsAll);
+// *pbOutOfMemory (when given) tells whether nothing was read because memory ran short (the file
+// itself may be readable). Thread-safe.
+unsigned long ReadFile(const char* sFilename, tstring& pBuffer, long offset, unsigned long length, bool bZeroIsAll,
+                       bool* pbOutOfMemory = nullptr);
 
 // Rewinds fp, counts the successful fgets reads of up to 999 bytes until end of file (a longer line
 // counts once per 999-byte piece, a last line without a newline once), rewinds again and returns the

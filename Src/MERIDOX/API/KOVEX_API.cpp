@@ -19,6 +19,7 @@
 #include "Utility/BufferManager.h"
 #include "Utility/GBKChar.h"
 #include "Utility/JsonText.h"
+#include "Utility/LogFile.h"
 #include "Utility/MutexLock.h"
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
@@ -107,18 +108,28 @@ std::string KOVEX_ParagraphProcessStr(const char* sParagraph, int bPOStagged) {
     return sResult ? std::string(sResult) : std::string();
 }
 
+namespace {
+
+// The refusal of a sink call that found no instance to work on, its reason in the last error.
+bool NoSinkInstance() {
+    SetLastErrorMessage(g_bActive ? "No engine instance could be claimed" : "The engine is not started");
+    return false;
+}
+
+}  // namespace
+
 bool KOVEX_ParagraphProcessToSink(const char* sParagraph, int bPOStagged,
                                   const std::function<void(const char*, size_t)>& sink) {
-    if (!g_bActive) return false;
+    if (!g_bActive) return NoSinkInstance();
     CPoolClaim claim;
-    if (!claim.get() || !g_bActive || !claim.get()->GetSystem()) return false;
+    if (!claim.get() || !g_bActive || !claim.get()->GetSystem()) return NoSinkInstance();
     return claim.get()->GetSystem()->ProcessToSink(sParagraph, bPOStagged, true, sink);
 }
 
 bool KOVEX_ParagraphUnitsToSink(const char* sParagraph, const std::function<void(const KOVEX_TaggedUnit&)>& sink) {
-    if (!g_bActive) return false;
+    if (!g_bActive) return NoSinkInstance();
     CPoolClaim claim;
-    if (!claim.get() || !g_bActive || !claim.get()->GetSystem()) return false;
+    if (!claim.get() || !g_bActive || !claim.get()->GetSystem()) return NoSinkInstance();
     return claim.get()->GetSystem()->ProcessUnitsToSink(
         sParagraph, true, [&sink](const char* sText, size_t nText, const char* sTag) {
             sink(KOVEX_TaggedUnit{sText, nText, sTag});

@@ -60,7 +60,9 @@ std::string KOVEX_ParagraphProcessStr(const char* sParagraph, int bPOStagged = 1
 // pieces joined being that text (in the caller's encoding; each piece valid during its call). A
 // long text's memory then follows the text itself, not its whole result (CMainSystem::
 // ProcessToSink). The sink runs on the calling thread while the call holds a pooled instance; it
-// must not call the engine. False while inactive or when the instance fails.
+// must not call the engine. False while inactive or when the instance fails, always with the
+// reason in the last error (the pieces handed out before are then to be dropped); what the sink
+// throws reaches the caller as it was thrown, the instance released.
 bool KOVEX_ParagraphProcessToSink(const char* sParagraph, int bPOStagged,
                                   const std::function<void(const char*, size_t)>& sink);
 // One unit of a tagged text: its text in the caller's encoding (under -1 UTF-8), as the result
@@ -75,7 +77,7 @@ struct KOVEX_TaggedUnit {
 // for each result row, its text and its tag apart, for callers inside the library that must tell
 // a unit's text from its tag, which the result text cannot do (a unit may hold blanks and "/").
 // Memory as for KOVEX_ParagraphProcessToSink (CMainSystem::ProcessUnitsToSink); the same sink
-// rules. False while inactive or when the instance fails.
+// rules and the same failures.
 bool KOVEX_ParagraphUnitsToSink(const char* sParagraph, const std::function<void(const KOVEX_TaggedUnit&)>& sink);
 // The result rows of a text: a registered copy of *pResultCount rows; null and count 0 while
 // inactive or when there are none. pResultCount may be null.

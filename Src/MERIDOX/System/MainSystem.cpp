@@ -534,7 +534,12 @@ bool CMainSystem::ProcessToSink(const char* sLineOrig, int bPOStagged, bool bUse
     // A short text is Process's own: its special cases stay where they are.
     if (!sLineOrig || strlen(sLineOrig) < size_t(kLongTextBytes)) {
         const char* sResult = Process(sLineOrig, bPOStagged, bUserDict);
-        if (!sResult) return false;
+        if (!sResult) {
+            // Process has written its own error line.
+            SetLastErrorMessage("Out of memory while processing a text of " +
+                                std::to_string(sLineOrig ? strlen(sLineOrig) : 0) + " bytes");
+            return false;
+        }
         if (*sResult) sink(sResult, strlen(sResult));
         return true;
     }
@@ -551,6 +556,7 @@ bool CMainSystem::ProcessUnitsToSink(const char* sLineOrig, bool bUserDict, cons
 
 bool CMainSystem::ProcessForSink(const char* sLineOrig, bool bPOStagged, bool bUserDict, bool bStrOut) {
     CallEndScope end{*this};
+    m_bSinkThrew = false;
     try {
         MarksScope marks{*this};
         const char* sText = ConvertText(sLineOrig, m_sTrans, false) ? m_sTrans.c_str() : sLineOrig;
@@ -563,9 +569,18 @@ bool CMainSystem::ProcessForSink(const char* sLineOrig, bool bPOStagged, bool bU
         m_sResult.clear();
         return nRows >= 0;
     } catch (const std::bad_alloc&) {
-        ReportGrowFailure(!bStrOut);
+        // What the sink threw is the caller's own failure: it goes back to the caller as it was
+        // thrown, and no buffer of the engine is blamed for it.
+        if (m_bSinkThrew) throw;
+        ReportSinkCallFailure(strlen(sLineOrig));
         return false;
     }
+}
+
+void CMainSystem::ReportSinkCallFailure(size_t nBytes) {
+    const tstring sMessage = "Out of memory while processing a text of " + std::to_string(nBytes) + " bytes";
+    SetLastErrorMessage(sMessage);
+    WriteErrorLocked(sMessage.c_str());
 }
 
 void CMainSystem::EmitUnits(const char* sLine, std::vector<result_t>& rows) {
@@ -587,7 +602,7 @@ void CMainSystem::EmitUnits(const char* sLine, std::vector<result_t>& rows) {
         // Back to the caller's encoding as the result text goes.
         m_sUnit.assign(p, n);
         if (CallerText(m_sUnit) != m_sUnit.c_str()) m_sUnit.swap(m_sScratch);
-        (*m_pUnitSink)(m_sUnit.data(), m_sUnit.size(), m_sTagText.c_str());
+        SinkCall([&] { (*m_pUnitSink)(m_sUnit.data(), m_sUnit.size(), m_sTagText.c_str()); });
     }
     rows.clear();
 }
@@ -597,7 +612,7 @@ void CMainSystem::EmitText(tstring& sGBK) {
     // The conversion back of Process, piece by piece: GBK converts character by character, and a
     // piece ends after a word's boundary or a line break.
     const char* p = CallerText(sGBK);
-    (*m_pTextSink)(p, p == sGBK.c_str() ? sGBK.size() : m_sScratch.size());
+    SinkCall([&] { (*m_pTextSink)(p, p == sGBK.c_str() ? sGBK.size() : m_sScratch.size()); });
     sGBK.clear();
 }
 

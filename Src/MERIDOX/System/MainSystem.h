@@ -143,14 +143,15 @@ public:
     // line by line and a long line in runs of words (see CollectLineWords), so the memory used
     // follows the text (its GBK form and a copy) and one run's results, not the whole result.
     // A piece ends after a word boundary or a line break (never inside a word's unit). False on
-    // an unready instance or when a buffer cannot grow (the pieces handed out so far stay
-    // handed out). The instance keeps no text result of the call.
+    // an unready instance, or when a buffer cannot grow, then with the last error set (the pieces
+    // handed out so far stay handed out: the caller drops them). What the sink throws reaches the
+    // caller as thrown. The instance keeps no text result of the call.
     bool ProcessToSink(const char* sLineOrig, int bPOStagged, bool bUserDict, const ResultTextSink& sink);
     // The units of ProcessToSink's text with tagging on, one per result row, handed to sink in
     // order as the rows are written: each unit's text as the result text writes it (a mark span
     // of the conversion as its blanks) in the caller's encoding, and its tag text. A unit's text
     // and tag stay apart, whatever blanks or "/" the text holds. Memory as ProcessToSink's. False
-    // on an unready instance or when a buffer cannot grow. The instance keeps no result.
+    // and what the sink throws as ProcessToSink's. The instance keeps no result.
     bool ProcessUnitsToSink(const char* sLineOrig, bool bUserDict, const ResultUnitSink& sink);
     // The rows of one text; returns their number (read them with GetResult). sLineTrans receives
     // the GBK text when a conversion happened (under -1 always, a text detected as GBK or BIG5
@@ -350,8 +351,21 @@ private:
     // units in the caller's encoding and clears them.
     void EmitUnits(const char* sLine, std::vector<result_t>& rows);
     // Converts the text and processes it for its text (bStrOut) or its rows, which the sink set
-    // by the caller takes as they are written; keeps no result. False when a buffer cannot grow.
+    // by the caller takes as they are written; keeps no result. False, with the last error set,
+    // when a buffer cannot grow; what the sink throws goes to the caller unchanged.
     bool ProcessForSink(const char* sLineOrig, bool bPOStagged, bool bUserDict, bool bStrOut);
+    // A text handed to a sink could not be processed: sets the last error and writes it.
+    static void ReportSinkCallFailure(size_t nBytes);
+    // Calls a sink, noting in m_bSinkThrew that whatever it throws is the sink's, not the engine's.
+    template <typename Call>
+    void SinkCall(Call call) {
+        try {
+            call();
+        } catch (...) {
+            m_bSinkThrew = true;
+            throw;
+        }
+    }
     // Sets a sink member for the time of a call (null again afterwards, whatever happens).
     template <typename Sink>
     struct SinkHold {
@@ -413,6 +427,7 @@ private:
     std::vector<char> m_vecLongText;
     const ResultTextSink* m_pTextSink = nullptr;  // set during ProcessToSink
     const ResultUnitSink* m_pUnitSink = nullptr;  // set during ProcessUnitsToSink
+    bool m_bSinkThrew = false;          // ProcessForSink: the sink threw (see SinkCall)
     tstring m_sTagText;                 // EmitUnits: a unit's tag
     size_t m_nFlushWords;               // see SetLineLimits
     std::vector<CCodeTran::SourceSpan> m_vecSpans;  // ProcessA: the caller's bytes of each GBK byte

@@ -1,24 +1,15 @@
-// Object requests and the result documents they return.
+// Object requests and the result documents they return, written as text (no document tree).
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
-
-#include <pugixml.hpp>
 
 #include "SentimentNew/class/SentiEngine.h"
 #include "SentimentNew/class/SentiString.h"
 #include "SentimentNew/class/SentiText.h"
 #include "SentimentNew/class/Sentiment.h"
 #include "SentimentNew/class/UserWordLedger.h"
-
-// Collects a saved document into one byte string.
-class xml_string_writer : public pugi::xml_writer {
-public:
-    tstring result;
-
-    void write(const void* data, size_t size) override { result.append(static_cast<const char*>(data), size); }
-};
 
 namespace {
 
@@ -30,33 +21,201 @@ const char* DeclaredEncoding(SentiEncoding enc) {
     }
 }
 
-// A document with its declaration and root element "QVSentiment-Result"; returns the root.
-pugi::xml_node StartDocument(pugi::xml_document& doc, SentiEncoding enc) {
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = DeclaredEncoding(enc);
-    decl.append_attribute("standalone") = "yes";
-    return doc.append_child("QVSentiment-Result");
+}  // namespace
+
+namespace {
+
+// A text as the character data of an element, escaped as the tree's writer escapes it: "&", "<"
+// and ">" as entities, a C0 control byte other than TAB, LF and CR as a decimal character
+// reference ("&#1;"). Sanitized texts hold no such control byte; the rule is kept all the same.
+tstring ElementText(const tstring& s) {
+    tstring out;
+    out.reserve(s.size());
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += "&#" + std::to_string(u) + ";";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
-tstring SaveDocument(const pugi::xml_document& doc) {
-    xml_string_writer writer;
-    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
-    return writer.result;
-}
+// The object-list document, written as the tree would save it (one element a line, TAB indents,
+// texts and CDATA sections on their element's line, each clue one CDATA section split at "]]>"),
+// without the tree: the marked-up sentences that name an object are kept once each, already in
+// their CDATA form, in one chunked text; each result holds the numbers of its sentences; and the
+// document is written into one array of its exact length. A sentence's CDATA form is that of the
+// whole clue cut at the line feeds around it, which stand alone in every encoding and split no
+// "]]>". Not shared between threads.
+class ObjectDocumentText {
+public:
+    static constexpr size_t kNone = size_t(-1);
 
-void SetPoint(pugi::xml_node node, double value) { node.text().set(FormatPoint(value).c_str()); }
+    ObjectDocumentText(SentiEncoding enc, const CCodeTran* pBig5) : m_enc(enc), m_pBig5(pBig5) {}
+
+    // Keeps a scored sentence's marked-up text and points; returns the sentence's number.
+    size_t Keep(const ProcSentResult& r) {
+        Clue clue;
+        clue.nFrom = m_pool.size();
+        clue.bEmpty = r.str.empty();
+        clue.pos = r.posPoint;
+        clue.neg = r.negPoint;
+        const CdataTextWriter::Sink toPool = [this](const char* p, size_t n) { m_pool.Append(p, n); };
+        CdataTextWriter writer(m_enc, m_pBig5, toPool);
+        writer.Feed(r.str);
+        writer.Finish();
+        clue.nLen = m_pool.size() - clue.nFrom;
+        m_clues.push_back(clue);
+        return m_clues.size() - 1;
+    }
+
+    // Adds the "result" of an object word that the title (nTitle, a kept sentence, or kNone)
+    // or kept sentences (pSentences, in order; may be null) hold; raises nHitCount once for each.
+    void AddResult(const tstring& sWord, size_t nTitle, const std::vector<size_t>* pSentences, int& nHitCount) {
+        Result result;
+        result.nTitle = nTitle;
+        result.pSentences = pSentences;
+        double dPos = 0.0, dNeg = 0.0;
+        if (nTitle != kNone) {
+            dPos = SumPoints(dPos, m_clues[nTitle].pos);
+            dNeg = SumPoints(dNeg, m_clues[nTitle].neg);
+            ++nHitCount;
+        }
+        if (pSentences) {
+            for (size_t n : *pSentences) {
+                dPos = SumPoints(dPos, m_clues[n].pos);
+                dNeg = SumPoints(dNeg, m_clues[n].neg);
+            }
+            ++nHitCount;
+        }
+        result.sHead = "\t<result>\n\t\t<object>" + ElementText(SanitizeDocumentText(sWord, m_enc, m_pBig5)) +
+                       "</object>\n\t\t<polarity>" + FormatPoint(dNeg + dPos) + "</polarity>\n\t\t<positivepoint>" +
+                       FormatPoint(dPos) + "</positivepoint>\n\t\t<negativepoint>" + FormatPoint(dNeg) +
+                       "</negativepoint>\n\t\t<sentenceclue>\n";
+        m_results.push_back(std::move(result));
+    }
+
+    // The document declaring `sEncoding`, as one new[] array with its NUL.
+    std::unique_ptr<char[]> Write(const char* sEncoding) const {
+        const tstring sDecl = tstring("<?xml version=\"1.0\" encoding=\"") + sEncoding + "\" standalone=\"yes\"?>\n";
+        size_t nTotal = sDecl.size();
+        if (m_results.empty()) {
+            nTotal += sizeof(kEmptyRoot) - 1;
+        } else {
+            nTotal += sizeof(kRootOpen) - 1 + sizeof(kRootClose) - 1;
+            for (const Result& r : m_results) {
+                nTotal += r.sHead.size() + sizeof(kResultClose) - 1;
+                if (r.nTitle != kNone) {
+                    const Clue& c = m_clues[r.nTitle];
+                    nTotal += sizeof(kTitleOpen) - 1 + sizeof(kTitleClose) - 1 + (c.bEmpty ? 0 : c.nLen + 2);
+                }
+                if (r.pSentences) {
+                    nTotal += sizeof(kContentOpen) - 1 + sizeof(kContentClose) - 1;
+                    for (size_t n : *r.pSentences) nTotal += m_clues[n].nLen + 1;
+                }
+            }
+        }
+        std::unique_ptr<char[]> doc(new char[nTotal + 1]);
+        char* p = doc.get();
+        const auto put = [&p](const char* s, size_t n) {
+            memcpy(p, s, n);
+            p += n;
+        };
+        const auto putClue = [&](const Clue& c) {
+            m_pool.CopyOut(c.nFrom, c.nLen, p);
+            p += c.nLen;
+        };
+        put(sDecl.data(), sDecl.size());
+        if (m_results.empty()) {
+            put(kEmptyRoot, sizeof(kEmptyRoot) - 1);
+        } else {
+            put(kRootOpen, sizeof(kRootOpen) - 1);
+            for (const Result& r : m_results) {
+                put(r.sHead.data(), r.sHead.size());
+                if (r.nTitle != kNone) {
+                    const Clue& c = m_clues[r.nTitle];
+                    put(kTitleOpen, sizeof(kTitleOpen) - 1);
+                    if (!c.bEmpty) {
+                        put("\n", 1);
+                        putClue(c);
+                        put("\n", 1);
+                    }
+                    put(kTitleClose, sizeof(kTitleClose) - 1);
+                }
+                if (r.pSentences) {
+                    put(kContentOpen, sizeof(kContentOpen) - 1);
+                    for (size_t n : *r.pSentences) {
+                        putClue(m_clues[n]);
+                        put("\n", 1);
+                    }
+                    put(kContentClose, sizeof(kContentClose) - 1);
+                }
+                put(kResultClose, sizeof(kResultClose) - 1);
+            }
+            put(kRootClose, sizeof(kRootClose) - 1);
+        }
+        *p = '\0';
+        return doc;
+    }
+
+private:
+    static constexpr char kEmptyRoot[] = "<QVSentiment-Result />\n";
+    static constexpr char kRootOpen[] = "<QVSentiment-Result>\n";
+    static constexpr char kRootClose[] = "</QVSentiment-Result>\n";
+    static constexpr char kTitleOpen[] = "\t\t\t<titlesentenceclue><![CDATA[";
+    static constexpr char kTitleClose[] = "]]></titlesentenceclue>\n";
+    static constexpr char kContentOpen[] = "\t\t\t<contentsentenceclue><![CDATA[\n";
+    static constexpr char kContentClose[] = "]]></contentsentenceclue>\n";
+    static constexpr char kResultClose[] = "\t\t</sentenceclue>\n\t</result>\n";
+
+    struct Clue {
+        size_t nFrom = 0, nLen = 0;  // its CDATA form in m_pool
+        bool bEmpty = true;          // the marked-up text is empty (a title clue is then empty)
+        double pos = 0.0, neg = 0.0;
+    };
+    struct Result {
+        tstring sHead;  // from "<result>" to "<sentenceclue>"
+        size_t nTitle = kNone;
+        const std::vector<size_t>* pSentences = nullptr;
+    };
+
+    const SentiEncoding m_enc;
+    const CCodeTran* const m_pBig5;
+    ChunkedText m_pool;
+    std::vector<Clue> m_clues;
+    std::vector<Result> m_results;
+};
+
+std::unique_ptr<char[]> EmptyText() {
+    std::unique_ptr<char[]> text(new char[1]);
+    text[0] = '\0';
+    return text;
+}
 
 }  // namespace
 
 tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
                                         const std::vector<tstring>& sObjects, int& nHitCount) {
+    return tstring(ObjectDocument(sTitle, sContent, sObjects, nHitCount).get());
+}
+
+std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, std::string_view sContent,
+                                                  const std::vector<tstring>& sObjects, int& nHitCount) {
     UserWordLedger ledger(*m_engine);
     return ObjectListResult(ledger, sTitle, sContent, sObjects, nHitCount);
 }
 
-tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, const tstring& sContent,
-                                    const std::vector<tstring>& sObjects, int& nHitCount) {
+std::unique_ptr<char[]> Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitle,
+                                                    std::string_view sContent, const std::vector<tstring>& sObjects,
+                                                    int& nHitCount) {
     nHitCount = 0;
     const SentiEncoding enc = SentiWorkingEncoding(m_encode);
 
@@ -67,68 +226,49 @@ tstring Sentiment::ObjectListResult(UserWordLedger& ledger, const tstring& sTitl
     }
     for (const tstring& word : objects) ledger.Add(word, m_objectName);
 
-    // Both maps are keyed by the ASCII-folded object word, as the user dictionary matches it.
-    std::map<tstring, ProcSentResult> objectWithTitle;
-    std::map<tstring, std::vector<ProcSentResult>> objectWithSentences;
+    // Objects are keyed by the ASCII-folded word, as the user dictionary matches it. Only the
+    // sentences that hold an object are kept, once each, however many objects they hold.
+    ObjectDocumentText text(enc, m_big5Converter);
+    std::set<tstring> titleKeys;
+    size_t nTitle = ObjectDocumentText::kNone;
+    std::map<tstring, std::vector<size_t>> objectWithSentences;
     // An object word inside a word or phrase of the lexicon is met there too.
     const RequestObjects inUnits(objects, enc);
-    const ProcSentResult title = ProcessSentence(sTitle, false, &inUnits);
-    for (const tstring& object : title.objects) objectWithTitle[FoldAscii(object, enc)] = title;
-    // Sentence by sentence as the content is cut: only the sentences that hold an object stay.
+    {
+        const ProcSentResult title = ProcessSentence(sTitle, false, &inUnits);
+        for (const tstring& object : title.objects) titleKeys.insert(FoldAscii(object, enc));
+        if (!titleKeys.empty()) nTitle = text.Keep(title);
+    }
+    // Sentence by sentence as the content is cut.
     ForEachContentSentence(sContent, [&](const tstring& sentence) {
         const ProcSentResult result = ProcessSentence(sentence, false, &inUnits);
         // Once per object, however many spellings of it ("Apple", "apple") the sentence holds.
         std::set<tstring> keys;
         for (const tstring& object : result.objects) keys.insert(FoldAscii(object, enc));
-        for (const tstring& key : keys) objectWithSentences[key].push_back(result);
+        if (keys.empty()) return;
+        const size_t n = text.Keep(result);
+        for (const tstring& key : keys) objectWithSentences[key].push_back(n);
     });
 
-    pugi::xml_document doc;
-    pugi::xml_node root = StartDocument(doc, enc);
     for (const tstring& word : objects) {
         ledger.PutBack(word);
         const tstring key = FoldAscii(word, enc);
-        const auto titleHit = objectWithTitle.find(key);
+        const bool bTitle = titleKeys.count(key) != 0;
         const auto contentHit = objectWithSentences.find(key);
-        if (titleHit == objectWithTitle.end() && contentHit == objectWithSentences.end()) continue;
-
-        pugi::xml_node result = root.append_child("result");
-        result.append_child("object").text().set(SanitizeDocumentText(word, enc, m_big5Converter).c_str());
-        pugi::xml_node polarity = result.append_child("polarity");
-        pugi::xml_node positive = result.append_child("positivepoint");
-        pugi::xml_node negative = result.append_child("negativepoint");
-        pugi::xml_node clue = result.append_child("sentenceclue");
-        double dPos = 0.0, dNeg = 0.0;
-        if (titleHit != objectWithTitle.end()) {
-            const ProcSentResult& r = titleHit->second;
-            const tstring text = r.str.empty() ? tstring() : "\n" + r.str + "\n";
-            clue.append_child("titlesentenceclue").append_child(pugi::node_cdata).set_value(
-                SanitizeDocumentText(text, enc, m_big5Converter).c_str());
-            dPos = SumPoints(dPos, r.posPoint);
-            dNeg = SumPoints(dNeg, r.negPoint);
-            ++nHitCount;
-        }
-        if (contentHit != objectWithSentences.end()) {
-            tstring text = "\n";
-            for (const ProcSentResult& r : contentHit->second) {
-                text += r.str;
-                text += "\n";
-                dPos = SumPoints(dPos, r.posPoint);
-                dNeg = SumPoints(dNeg, r.negPoint);
-            }
-            clue.append_child("contentsentenceclue").append_child(pugi::node_cdata).set_value(
-                SanitizeDocumentText(text, enc, m_big5Converter).c_str());
-            ++nHitCount;
-        }
-        SetPoint(polarity, dNeg + dPos);
-        SetPoint(positive, dPos);
-        SetPoint(negative, dNeg);
+        if (!bTitle && contentHit == objectWithSentences.end()) continue;
+        text.AddResult(word, bTitle ? nTitle : ObjectDocumentText::kNone,
+                       contentHit == objectWithSentences.end() ? nullptr : &contentHit->second, nHitCount);
     }
-    return SaveDocument(doc);
+    return text.Write(DeclaredEncoding(enc));
 }
 
-tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
-                                        const tstring& sObjectRuleFile, bool* pbRead, size_t* pnObjects) {
+tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent, const tstring& sObjectRuleFile,
+                                        bool* pbRead, size_t* pnObjects) {
+    return tstring(ObjectDocument(sTitle, sContent, sObjectRuleFile, pbRead, pnObjects).get());
+}
+
+std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, std::string_view sContent,
+                                                  const tstring& sObjectRuleFile, bool* pbRead, size_t* pnObjects) {
     Config config = ReadConfig(sObjectRuleFile, pbRead);
     if (m_encode == -1) {
         // Under automatic detection the analyser works in UTF-8: the document's words are too.
@@ -155,8 +295,8 @@ tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sC
     if (pnObjects) *pnObjects = objects.size();
 
     int nHitCount = 0;
-    tstring result = ObjectListResult(ledger, sTitle, sContent, objects, nHitCount);
-    if (nHitCount == 0) result.clear();
+    std::unique_ptr<char[]> result = ObjectListResult(ledger, sTitle, sContent, objects, nHitCount);
+    if (nHitCount == 0) result = EmptyText();
 
     // Every list is put back before the one save: a save between two lists would write the
     // dictionary with the other lists' words still in it, so every request would rewrite the file

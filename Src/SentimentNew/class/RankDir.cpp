@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "BrowseDir/BrowseDir.h"
@@ -148,10 +149,41 @@ bool WriteTable(FILE* fp, const std::vector<_stFileSentimentScore>& vecResult, s
     return true;
 }
 
+// The temporary file of WriteReplacing while it is written: unless kept (renamed into place), the
+// guard closes it and removes it when it goes out of scope, on a failed write as on whatever the
+// writer throws. errno stays what it was when the guard began its work.
+struct TempTableFile {
+    const tstring& sPath;
+    int fd;
+    FILE* fp = nullptr;  // once set, owns fd
+    bool bKept = false;
+
+    TempTableFile(const tstring& sTempPath, int nFd) : sPath(sTempPath), fd(nFd) {}
+    TempTableFile(const TempTableFile&) = delete;
+    TempTableFile& operator=(const TempTableFile&) = delete;
+    ~TempTableFile() {
+        const int err = errno;
+        if (fp != nullptr) {
+            fclose(fp);
+        } else if (fd >= 0) {
+            close(fd);
+        }
+        if (!bKept) unlink(sPath.c_str());
+        errno = err;
+    }
+    // Closes the file (the guard then only removes it); false, errno set, when closing fails.
+    bool Close() {
+        FILE* const f = fp;
+        fp = nullptr;
+        fd = -1;
+        return fclose(f) == 0;
+    }
+};
+
 // Writes a file through `write` into a new file in the same directory renamed over sPath, so a
 // reader sees the old table or the new one, never a part. A link named sPath is replaced, its
-// target untouched. On failure (also when `write` returns false) nothing is left behind and errno
-// tells why.
+// target untouched. On failure (also when `write` returns false or throws) nothing is left behind
+// and no descriptor stays open; on a returned failure errno tells why.
 bool WriteReplacing(const tstring& sPath, const std::function<bool(FILE*)>& write) {
     static std::atomic<unsigned> s_nSerial{0};
     tstring sTemp;
@@ -163,18 +195,13 @@ bool WriteReplacing(const tstring& sPath, const std::function<bool(FILE*)>& writ
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    FILE* fp = fdopen(fd, "wb");
-    if (fp == nullptr) {
-        const int err = errno;
-        close(fd);
-        unlink(sTemp.c_str());
-        errno = err;
-        return false;
-    }
-    bool bOk = write(fp);
-    bOk = (fflush(fp) == 0) && bOk;
+    TempTableFile temp(sTemp, fd);
+    temp.fp = fdopen(fd, "wb");
+    if (temp.fp == nullptr) return false;
+    bool bOk = write(temp.fp);
+    bOk = (fflush(temp.fp) == 0) && bOk;
     int err = bOk ? 0 : errno;
-    if (fclose(fp) != 0 && bOk) {
+    if (!temp.Close() && bOk) {
         bOk = false;
         err = errno;
     }
@@ -182,10 +209,8 @@ bool WriteReplacing(const tstring& sPath, const std::function<bool(FILE*)>& writ
         bOk = false;
         err = errno;
     }
-    if (!bOk) {
-        unlink(sTemp.c_str());
-        errno = err;
-    }
+    temp.bKept = bOk;
+    errno = err;
     return bOk;
 }
 
@@ -213,7 +238,13 @@ bool Sentiment::RankDirectory(const char* sPath, tstring& sTablePath) const {
     int nPositive = 0;
     for (size_t i = 0; i < vecFiles.size(); ++i) {
         tstring sText;
-        if (ReadFile(vecFiles[i].c_str(), sText, 0, 0, true) == 0 || sText.empty()) continue;
+        bool bOutOfMemory = false;
+        if (ReadFile(vecFiles[i].c_str(), sText, 0, 0, true, &bOutOfMemory) == 0 || sText.empty()) {
+            // A file that cannot be read is skipped; one that memory could not hold fails the
+            // ranking, whose table would otherwise leave the file out as if it were unreadable.
+            if (bOutOfMemory) throw std::bad_alloc();
+            continue;
+        }
         // The file's single-text document (SentenceDocument) is not built: its numbers are those
         // its head would show (rounded as written there), its clue gives the sentence column.
         ChunkedText content;

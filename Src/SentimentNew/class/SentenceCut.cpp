@@ -68,7 +68,7 @@ std::vector<tstring> Sentiment::CutContentToSentences(const tstring& sContent) c
     return sentences;
 }
 
-void Sentiment::ForEachContentSentence(const tstring& sContent, const std::function<void(const tstring&)>& fn) const {
+void Sentiment::ForEachContentSentence(std::string_view sContent, const std::function<void(const tstring&)>& fn) const {
     if (sContent.empty()) return;
     const SentiEncoding enc = SentiWorkingEncoding(m_encode);
     const Literals& lit = LiteralsFor(enc);

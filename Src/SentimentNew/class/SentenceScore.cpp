@@ -1,7 +1,6 @@
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <locale>
-#include <sstream>
 
 #include "SentimentNew/class/SentiEngine.h"
 #include "SentimentNew/class/SentiString.h"
@@ -107,10 +106,10 @@ bool IsNumericTag(const tstring& tag) {
 // A weight as a classic-locale stream writes a double with default flags: at most six significant
 // digits, "%g"-style ("2", "-1.5", "0.333333", "-0").
 tstring WeightText(double weight) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << weight;
-    return os.str();
+    // std::to_chars rather than a stream: a stream would turn a failed allocation into a short text.
+    char s[64];
+    const std::to_chars_result r = std::to_chars(s, s + sizeof s, weight, std::chars_format::general, 6);
+    return tstring(s, r.ptr);
 }
 
 // Scores the units of one sentence as they come. Only a unit's tag is read as a weight or a role.

@@ -7,6 +7,7 @@
 #include "SentimentNew/class/SentiEngine.h"
 #include "SentimentNew/class/SentiText.h"
 #include "SentimentNew/class/Sentiment.h"
+#include "Utility/LogFile.h"
 #include "Utility/Settings.h"
 
 namespace {
@@ -31,12 +32,12 @@ tstring KovexSentiEngine::TagSentence(const tstring& sentence) {
 }
 
 void KovexSentiEngine::TagSentencePieces(const char* sentence, const std::function<void(const char*, size_t)>& sink) {
-    KOVEX_ParagraphProcessToSink(sentence, 1, sink);
+    if (!KOVEX_ParagraphProcessToSink(sentence, 1, sink)) throw SentiEngineFailure(CopyLastErrorMessage());
 }
 
 void KovexSentiEngine::TagSentenceUnits(const char* sentence, const SentiUnitSink& sink) {
     SentiUnit unit;
-    KOVEX_ParagraphUnitsToSink(sentence, [&](const KOVEX_TaggedUnit& row) {
+    const bool bDone = KOVEX_ParagraphUnitsToSink(sentence, [&](const KOVEX_TaggedUnit& row) {
         unit.bTagged = *row.sTag != '\0';
         if (unit.bTagged) {
             unit.word.assign(row.sText, row.nText);
@@ -51,6 +52,8 @@ void KovexSentiEngine::TagSentenceUnits(const char* sentence, const SentiUnitSin
         }
         sink(unit);
     });
+    // The units handed out so far are a part of the sentence only: its points would be wrong.
+    if (!bDone) throw SentiEngineFailure(CopyLastErrorMessage());
 }
 
 int KovexSentiEngine::AddUserWord(const tstring& sLine) {

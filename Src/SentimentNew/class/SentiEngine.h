@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 
 #include "Utility/Types.h"
 
@@ -23,6 +24,14 @@ struct SentiUnit {
     tstring word;
     tstring tag;
     bool bTagged = false;
+};
+
+// Thrown by an engine that fails part way through a text (a buffer that cannot grow, no instance
+// to work on): the units or pieces handed out before it are not the text's whole result and must
+// be dropped. what() is the engine's reason.
+class SentiEngineFailure : public std::runtime_error {
+public:
+    explicit SentiEngineFailure(const tstring& sReason) : std::runtime_error(sReason) {}
 };
 
 // Receives the units of a tagged sentence one by one; a unit is valid during the call only.
@@ -67,8 +76,9 @@ public:
 
     // TagSentence's text of one non-empty NUL-terminated sentence handed to sink in pieces, the
     // pieces joined being that text (a reader joins a unit that goes on into the next piece).
-    // Nothing is handed out when the engine is not started or cannot process the text. The
-    // default hands TagSentence's text out whole. Engine: KOVEX_ParagraphProcessToSink(sentence,
+    // Nothing is handed out when the engine is not started. An engine that fails part way throws
+    // SentiEngineFailure; what the sink throws goes back to the caller. The default hands
+    // TagSentence's text out whole. Engine: KOVEX_ParagraphProcessToSink(sentence,
     // 1, sink), which holds no more than a piece of the result at a time.
     virtual void TagSentencePieces(const char* sentence, const std::function<void(const char*, size_t)>& sink) {
         const tstring sTagged = TagSentence(sentence);
@@ -76,7 +86,8 @@ public:
     }
 
     // The units of one non-empty NUL-terminated sentence, tagging on, handed to sink in order;
-    // nothing when TagSentencePieces hands out nothing. The default reads TagSentencePieces's text
+    // nothing when TagSentencePieces hands out nothing; failures as TagSentencePieces's. The
+    // default reads TagSentencePieces's text
     // with a TaggedTextReader.
     virtual void TagSentenceUnits(const char* sentence, const SentiUnitSink& sink) {
         TaggedTextReader reader(sink);
@@ -118,7 +129,8 @@ public:
 // not from its text: a unit's text may hold blanks and "/" (a "^^" span of GBK text, a number
 // with blanks), so only the rows tell a caller's text from a tag. A tagged row is a tagged unit;
 // a row without a tag gives an untagged unit of its text less its blanks (none when only blanks
-// are left), as the text would.
+// are left), as the text would. Both piece-wise operations throw SentiEngineFailure, with the
+// engine's reason (the last error it set), when the engine does not process the whole text.
 class KovexSentiEngine : public SentiEngine {
 public:
     tstring TagSentence(const tstring& sentence) override;

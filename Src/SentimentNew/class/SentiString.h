@@ -35,6 +35,9 @@ template <typename T>
 T ConvertFromString(const tstring& s) {
     std::istringstream is(s);
     is.imbue(std::locale::classic());
+    // A stream keeps an allocation failure to itself as its bad state, which would read as a value
+    // of 0: it is thrown on to the caller instead.
+    is.exceptions(std::ios::badbit);
     T value{};
     is >> value;
     return value;

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
 #include <limits>
 #include <locale>
 #include <memory>
 #include <new>
-#include <sstream>
 
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTran.h"
@@ -91,6 +90,10 @@ tstring ConvertLiteral(const char* gbk, SentiEncoding enc) {
 }  // namespace
 
 size_t SentiCharLength(SentiEncoding enc, const tstring& s, size_t i) {
+    return SentiCharLength(enc, std::string_view(s), i);
+}
+
+size_t SentiCharLength(SentiEncoding enc, std::string_view s, size_t i) {
     const size_t n = s.size();
     if (enc == SentiEncoding::UTF8) {
         const size_t len = Utf8CharLength(s.data(), i, n);
@@ -279,6 +282,17 @@ void ChunkedText::MoveTo(char* dst) {
     m_nSize = m_nLastUsed = 0;
 }
 
+void ChunkedText::CopyOut(size_t from, size_t n, char* dst) const {
+    while (n > 0) {
+        const size_t nChunk = from / kChunk, nAt = from % kChunk;
+        const size_t nTake = std::min(n, kChunk - nAt);
+        memcpy(dst, m_chunks[nChunk].get() + nAt, nTake);
+        dst += nTake;
+        from += nTake;
+        n -= nTake;
+    }
+}
+
 void ChunkedText::MoveTo(tstring& out) {
     const size_t nOld = out.size();
     out.resize(nOld + m_nSize);
@@ -286,10 +300,11 @@ void ChunkedText::MoveTo(tstring& out) {
 }
 
 tstring FormatPoint(double value) {
-    std::ostringstream os;
-    os.imbue(std::locale::classic());
-    os << std::fixed << std::setprecision(2) << value;
-    return os.str();
+    // std::to_chars writes as "%.2f" in the "C" locale, and, unlike a stream, never turns a failed
+    // allocation into a short text.
+    char s[400];  // the largest double in fixed notation has 309 digits
+    const std::to_chars_result r = std::to_chars(s, s + sizeof s, value, std::chars_format::fixed, 2);
+    return tstring(s, r.ptr);
 }
 
 double SumPoints(double a, double b) {

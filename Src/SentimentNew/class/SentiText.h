@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "SentimentNew/class/Sentiment.h"
@@ -22,6 +23,8 @@ class CCodeTran;
 // byte as its trail when that can be a trail byte (0x40 or above), else stands alone; a byte below
 // 0x80 stands alone.
 size_t SentiCharLength(SentiEncoding enc, const tstring& s, size_t i);
+// The same over a view of the text.
+size_t SentiCharLength(SentiEncoding enc, std::string_view s, size_t i);
 
 // Adds a GBK punctuation literal (NUL-terminated) to `list` in the working encoding: GBK keeps it,
 // UTF-8 and BIG5 take its form in the built-in tables (ASCII stays itself). UTF-8 leaves out a
@@ -106,6 +109,8 @@ public:
     void MoveTo(char* dst);
     // Appends the text to out, freeing each chunk once copied; the text is empty afterwards.
     void MoveTo(tstring& out);
+    // Copies the n bytes from offset `from` (from + n at most size()) to dst; the text stays.
+    void CopyOut(size_t from, size_t n, char* dst) const;
 
 private:
     static constexpr size_t kChunk = size_t(1) << 20;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "SentimentNew/class/SentiConfig.h"
@@ -157,7 +158,7 @@ public:
     std::vector<tstring> CutContentToSentences(const tstring& sContent) const;
     // The same sentences handed to fn one at a time (the sentence is valid during the call), so
     // that only one sentence of the content is held at a time. Thread-safe.
-    void ForEachContentSentence(const tstring& sContent, const std::function<void(const tstring&)>& fn) const;
+    void ForEachContentSentence(std::string_view sContent, const std::function<void(const tstring&)>& fn) const;
 
     // Reads a sentiment configuration document (layout in SentiConfig.h) with pugixml, which
     // converts UTF-16 and UTF-32 files and files declared Latin-1 to UTF-8 and keeps other bytes
@@ -180,6 +181,13 @@ public:
     // exclusively: no other request or scoring may run meanwhile.
     tstring GetMultiObjectResult(const tstring& sTitle, const tstring& sContent,
                                  const std::vector<tstring>& sObjects, int& nHitCount);
+    // The same document as one new[] array with its NUL that the caller owns, written as text
+    // without a document tree: besides the array the request holds the marked-up text of each
+    // sentence that names an object once, so its peak is about twice the document plus the
+    // engine's working memory. Same lock rule.
+    // The content is read where it lies.
+    std::unique_ptr<char[]> ObjectDocument(const tstring& sTitle, std::string_view sContent,
+                                           const std::vector<tstring>& sObjects, int& nHitCount);
 
     // Configuration request: reads the configuration document (see ReadConfig), adds its negation
     // words (tag "Neg"), sentence-removal words ("RemSent") and word-removal words (no tag), runs
@@ -190,6 +198,11 @@ public:
     // object words it named (after cleaning, each once). Same lock rule.
     tstring GetMultiObjectResult(const tstring& sTitle, const tstring& sContent, const tstring& sObjectRuleFile,
                                  bool* pbRead = nullptr, size_t* pnObjects = nullptr);
+    // The same as one new[] array with its NUL that the caller owns (an array of the NUL alone
+    // for ""), written as ObjectDocument writes it. Same lock rule.
+    std::unique_ptr<char[]> ObjectDocument(const tstring& sTitle, std::string_view sContent,
+                                           const tstring& sObjectRuleFile, bool* pbRead = nullptr,
+                                           size_t* pnObjects = nullptr);
 
     // The result document of one text scored as a single sentence, its whole marked-up text kept.
     // The user dictionary is not touched; the caller holds the request lock (shared is enough).
@@ -240,7 +253,7 @@ private:
     ProcSentResult ScoreToDocumentText(const char* sSentence, ChunkedText& content) const;
 
     // Object-list request with the words recorded in a ledger the caller owns.
-    tstring ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, const tstring& sContent,
+    std::unique_ptr<char[]> ObjectListResult(UserWordLedger& ledger, const tstring& sTitle, std::string_view sContent,
                              const std::vector<tstring>& sObjects, int& nHitCount);
 
     SentiEngine* m_engine;

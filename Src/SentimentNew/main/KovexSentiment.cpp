@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <string_view>
 
 #include "CodeTrans/CodeTran.h"
 #include "CodeTrans/STLCodeTrans.h"
@@ -92,11 +94,24 @@ tstring Arg(const char* s) {
     return text;
 }
 
-// A registered copy of a result text; "" (static) when it cannot be registered.
+// A caller's content as the analyser reads it, without a copy unless automatic detection must
+// bring it to UTF-8 (into sUtf8, which the view then shows).
+std::string_view ContentArg(const char* s, tstring& sUtf8) {
+    if (g_sentiment && g_sentiment->m_encode == -1) {
+        sUtf8 = Arg(s);
+        return sUtf8;
+    }
+    return s ? std::string_view(s) : std::string_view();
+}
+
+// A registered copy of a result text; "" (static) when there is no buffer manager. A copy that
+// cannot be made throws std::bad_alloc: the call then refuses with that reason (an unexplained ""
+// would read as a result that found nothing).
 const char* Registered(const tstring& sText) {
     if (!g_pBufManager) return kNoText;
     const char* p = g_pBufManager->AddBuffer(sText.c_str());
-    return p ? p : kNoText;
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
 // Registers a result array (new[], NUL-terminated) without copying it; "" (static) when there is
@@ -223,10 +238,15 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
         if (!g_sentiment) return NotStarted(kNoText);
         int nHitCount = 0;
         const std::vector<tstring> objects(1, Arg(sObject));
-        const tstring title = Arg(sTitle), content = Arg(sContent);
-        const tstring sResult = g_sentiment->GetMultiObjectResult(title, content, objects, nHitCount);
-        if (nHitCount >= 1) return Registered(sResult);
-        ReportObjectMiss(sObject, objects[0], title, content);
+        // The content is read where the caller holds it (a long text is not copied).
+        const tstring title = Arg(sTitle);
+        tstring sContentUtf8;
+        const std::string_view content = ContentArg(sContent, sContentUtf8);
+        // The document is written straight into the array handed out.
+        std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(title, content, objects, nHitCount);
+        if (nHitCount >= 1) return RegisteredArray(std::move(doc));
+        doc.reset();
+        ReportObjectMiss(sObject, objects[0], title, tstring(content));
         return Registered(tstring());
     } catch (...) {
         return Thrown("ST_GetOneObjectResult", kNoText);
@@ -239,24 +259,27 @@ const char* ST_GetMultiObjectResult(const char* sTitleO, const char* sContentO, 
         if (!g_sentiment) return NotStarted(kNoText);
         bool bRead = false;
         size_t nObjects = 0;
-        const tstring sResult = g_sentiment->GetMultiObjectResult(Arg(sTitleO), Arg(sContentO),
-                                                                  ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        tstring sContentUtf8;
+        std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(
+            Arg(sTitleO), ContentArg(sContentO, sContentUtf8), ConfigPath(sObjectRuleFileO), &bRead, &nObjects);
+        const bool bEmpty = doc[0] == '\0';
         const CErrorText path = CErrorText::Given(sObjectRuleFileO ? sObjectRuleFileO : "");
         // Unread, the document gave no word and the request found nothing: that is its failure.
         if (!bRead) {
-            return ReportError<const char*>("Cannot read sentiment configuration file " + path, Registered(sResult));
+            return ReportError<const char*>("Cannot read sentiment configuration file " + path,
+                                            RegisteredArray(std::move(doc)));
         }
-        if (sResult.empty()) {
+        if (bEmpty) {
             // As for one object: an object the text does not name is an answer, not written to the
             // error file; a document without object words is the caller's fault.
             if (nObjects == 0) {
                 return ReportError<const char*>("The sentiment configuration file " + path + " names no object word",
-                                                Registered(sResult));
+                                                RegisteredArray(std::move(doc)));
             }
             SetLastErrorMessage("No object word of the sentiment configuration file " + path +
                                 " occurs in the title or content");
         }
-        return Registered(sResult);
+        return RegisteredArray(std::move(doc));
     } catch (...) {
         return Thrown("ST_GetMultiObjectResult", kNoText);
     }

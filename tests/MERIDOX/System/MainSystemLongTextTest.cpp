@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "MainSystemFixture.h"
 #include "MERIDOX/Segment/PreProcess.h"
 #include "MERIDOX/System/MainSystem.h"
+#include "Utility/LogCapture.h"
 
 namespace enginetest {
 namespace {
@@ -309,6 +311,36 @@ TEST_F(MainSystemLongTextTest, ALongTextLeavesNoGrownBufferHeld) {
         EXPECT_EQ(sShort, fresh.Process(shortText.c_str(), 1, true)) << where;
         EXPECT_EQ(std::string(sys.Process(text.c_str(), 1, true)), joined) << where << ": again";
     }
+}
+
+// A sink that fails part way (here: cannot allocate) ends the call with its own exception, which
+// the caller receives as thrown; no engine buffer is blamed in the error file, and the instance
+// processes the next text whole.
+TEST_F(MainSystemLongTextTest, WhatASinkThrowsReachesTheCaller) {
+    LogCapture logs;
+    MakeInstances();
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += Gbk("他说今天天气很好。\n");
+    for (int bUnits = 0; bUnits <= 1; ++bUnits) {
+        size_t nCalls = 0;
+        const auto failOnThird = [&nCalls] {
+            if (++nCalls == 3) throw std::bad_alloc();
+        };
+        if (bUnits) {
+            EXPECT_THROW(m_bounded->ProcessUnitsToSink(text.c_str(), true,
+                                                       [&](const char*, size_t, const char*) { failOnThird(); }),
+                         std::bad_alloc);
+        } else {
+            EXPECT_THROW(m_bounded->ProcessToSink(text.c_str(), 1, true, [&](const char*, size_t) { failOnThird(); }),
+                         std::bad_alloc);
+        }
+        EXPECT_EQ(3u, nCalls);
+        std::string joined;
+        ASSERT_TRUE(
+            m_bounded->ProcessToSink(text.c_str(), 1, true, [&](const char* p, size_t n) { joined.append(p, n); }));
+        EXPECT_EQ(std::string(m_free->Process(text.c_str(), 1, true)), joined);
+    }
+    EXPECT_TRUE(logs.Errors().empty());
 }
 
 }  // namespace
