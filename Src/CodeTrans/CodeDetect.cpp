@@ -154,9 +154,39 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
     int64_t iStatus = 0;
     const unsigned char* src = reinterpret_cast<const unsigned char*>(pcSour);
 
+    // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+    // U+10FFFF) holding at least one multi-byte character: such a text reads as UTF-8 whatever
+    // the scores say, since GBK or BIG5 text of more than a few characters is hardly ever
+    // well-formed UTF-8, while the scores can favour GBK for UTF-8 text mixed with ASCII.
+    int iUTF8Due = 0;                          // continuation bytes still due
+    unsigned char chLow = 0x80, chHigh = 0xBF;  // the range of the next continuation byte
+    bool bUTF8Valid = true, bUTF8Multi = false;
     for (int i = 0; i < iSourLen && iDecisive == 0; ++i) {
         const unsigned char ch = src[i];
         if (ch >= 0x80) ++iHighBitIsOne;
+        if (bUTF8Valid) {
+            if (iUTF8Due > 0) {
+                if (ch < chLow || ch > chHigh) bUTF8Valid = false;
+                --iUTF8Due;
+                chLow = 0x80;
+                chHigh = 0xBF;
+            } else if (ch >= 0x80) {
+                bUTF8Multi = true;
+                if (ch >= 0xC2 && ch <= 0xDF) {
+                    iUTF8Due = 1;
+                } else if (ch >= 0xE0 && ch <= 0xEF) {
+                    iUTF8Due = 2;
+                    if (ch == 0xE0) chLow = 0xA0;
+                    if (ch == 0xED) chHigh = 0x9F;
+                } else if (ch >= 0xF0 && ch <= 0xF4) {
+                    iUTF8Due = 3;
+                    if (ch == 0xF0) chLow = 0x90;
+                    if (ch == 0xF4) chHigh = 0x8F;
+                } else {
+                    bUTF8Valid = false;
+                }
+            }
+        }
         if (nCells == 0) continue;  // no root: every byte is passed over
         // Failure links are followed at most nCells times for one byte; a longer chain can only
         // be a cycle, so it ends at the root.
@@ -195,6 +225,7 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
     }
 
     if (iDecisive != 0) return iDecisive;
+    if (bUTF8Valid && bUTF8Multi && iUTF8Due == 0) return CODETRANS_UTF8;
     int result = (iGBKCount > iHighBitIsOne / 4 || iHighBitIsOne == 0) ? CODETRANS_GBK : CODETRANS_DETECT;
     int best = iGBKScore;
     if (iBig5Score > best) {
