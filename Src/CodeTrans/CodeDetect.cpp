@@ -155,12 +155,14 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
     const unsigned char* src = reinterpret_cast<const unsigned char*>(pcSour);
 
     // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
-    // U+10FFFF) holding at least one multi-byte character: such a text reads as UTF-8 whatever
-    // the scores say, since GBK or BIG5 text of more than a few characters is hardly ever
-    // well-formed UTF-8, while the scores can favour GBK for UTF-8 text mixed with ASCII.
+    // U+10FFFF) holding a character of three or four bytes (U+0800 and up: CJK, emoji): such a
+    // text reads as UTF-8 whatever the scores say, which can favour GBK for UTF-8 text mixed with
+    // ASCII. GBK text is hardly ever read so (5 in 450,000 two-character words of the news
+    // corpus), while some 9 % of its one-character words are well-formed two-byte UTF-8: those
+    // are left to the scores.
     int iUTF8Due = 0;                          // continuation bytes still due
     unsigned char chLow = 0x80, chHigh = 0xBF;  // the range of the next continuation byte
-    bool bUTF8Valid = true, bUTF8Multi = false;
+    bool bUTF8Valid = true, bUTF8Multi = false;  // well-formed; a character of 3 or 4 bytes met
     for (int i = 0; i < iSourLen && iDecisive == 0; ++i) {
         const unsigned char ch = src[i];
         if (ch >= 0x80) ++iHighBitIsOne;
@@ -171,7 +173,7 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
                 chLow = 0x80;
                 chHigh = 0xBF;
             } else if (ch >= 0x80) {
-                bUTF8Multi = true;
+                if (ch >= 0xE0) bUTF8Multi = true;
                 if (ch >= 0xC2 && ch <= 0xDF) {
                     iUTF8Due = 1;
                 } else if (ch >= 0xE0 && ch <= 0xEF) {
