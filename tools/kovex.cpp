@@ -10,8 +10,8 @@
 // flight. With -k the whole input is one document instead, and its keywords, new words and a
 // short summary are written, one line each. Every failure is one line on standard error and a
 // non-zero exit status, also when memory runs short or the engine fails on a line (the results of
-// the lines before it are written); the engine's log lines go to the --log folder or nowhere,
-// never to standard output.
+// the lines before it are written, nothing of the line); the files named are all checked before
+// any is read; the engine's log lines go to the --log folder or nowhere, never to standard output.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,15 +61,18 @@ const char kUsage[] =
     "usage: kovex [-d DIR] [-e CODE] [-j N] [-t 0|1] [-k] [--log DIR] [--stats] [--] [FILE...]\n"
     "Segments and tags text, one paragraph per line, and writes one result line per input line,\n"
     "in input order. The input is read, processed and written in blocks of lines, and a line longer\n"
-    "than 1 MB in pieces that end at sentence ends (its result is that of the line whole), so\n"
-    "memory stays near 80 MB whatever the lines' length (more only for a line that cannot be cut:\n"
-    "an English line of one token, a Chinese one whose every sentence ends in ASCII punctuation).\n"
+    "than 1 MB in pieces that end at sentence ends (its result is that of the line whole, held back\n"
+    "until the line is done, past 1 MB in a temporary file), so memory stays near 80 MB whatever the\n"
+    "lines' length (more only for a line that cannot be cut: an English line of one token, a\n"
+    "Chinese one whose every sentence ends in ASCII punctuation; such a line over 1 GiB fails).\n"
     "  -d DIR     folder that holds the data directory Data (default: the engine's data, found\n"
     "             beside this program: ../share/kovex/engine once installed, ../engine in a build);\n"
     "             the sentiment library's data (share/kovex) tags its lexicon words with weights\n"
-    "  -e CODE    encoding of the text: 1 UTF-8 (default), 2-4 other converter sets, 0 or 5 GBK,\n"
-    "             -1 detect each text (results in UTF-8); under 1 and 4 the first line that is\n"
-    "             not valid UTF-8 gets a warning on standard error\n"
+    "  -e CODE    encoding of the text: 1 UTF-8 (default), 2 BIG5, 3-4 other converter sets, 0 or\n"
+    "             5 GBK, -1 detect each line (results in UTF-8; a line over 1 MB is detected on its\n"
+    "             first 1 MiB, or, when that is all ASCII, on the 1 MiB from its first other byte;\n"
+    "             16-bit Unicode is not read); under 1 and 4 the first line that is not valid\n"
+    "             UTF-8 gets a warning on standard error\n"
     "  -j N       number of worker threads (default 1)\n"
     "  -t 0|1     0 turns tagging off (default 1)\n"
     "  -k         the whole input is one document: write its keywords, new words and a short\n"
@@ -81,10 +84,13 @@ const char kUsage[] =
     "  -h, --help this text\n"
     "  --         the arguments after it are files, even when they begin with -\n"
     "FILE - or no FILE reads standard input; a pipe or FIFO reads like a file. A line ends at a line\n"
-    "feed (a carriage return before it is dropped); a NUL byte is read as a blank, in every mode.\n"
-    "Errors are one line on standard error and exit status 1 (2 for a wrong command line): a file\n"
-    "that cannot be read (memory running short included), a line the engine fails on, a write\n"
-    "error. The results of the lines before the failing one are written.\n";
+    "feed (a carriage return before it is dropped); a NUL byte is read as a blank, in every mode\n"
+    "(so 16-bit Unicode text cannot be read, not even under -e -1).\n"
+    "Errors are one line on standard error and exit status 1 (2 for a wrong command line). Every\n"
+    "FILE is checked before any is read: one that does not exist, cannot be read or is a folder\n"
+    "fails before any result is written. Later failures (a file that cannot be read after all,\n"
+    "memory running short included, a line the engine fails on or cannot cut, a write error) leave\n"
+    "the results of the lines before the failing one written, and nothing of the failing line.\n";
 
 // Lines per block and the bytes after which a block is closed early; blocks in flight per worker.
 const size_t kBlockLines = 1024;
@@ -382,8 +388,8 @@ private:
             if (state == 6 * UTF8Automaton::kReject || (!m_bInLine && state != 6 * UTF8Automaton::kAccept)) {
                 m_bCheckUTF8 = false;
                 std::fprintf(stderr,
-                             "kovex: warning: %s is not valid UTF-8; read GBK text with -e 0, or detect the "
-                             "encoding of each line with -e -1\n",
+                             "kovex: warning: %s is not valid UTF-8; read GBK text with -e 0, BIG5 text with "
+                             "-e 2, or detect the encoding of each line with -e -1\n",
                              Where(m_nCurLine).c_str());
             }
         }
@@ -561,8 +567,9 @@ private:
         m_cv.notify_all();
     }
 
-    // Line nLine, read in part into sFirst (Input::kLongLine), processed and written through one
-    // claimed instance; false after a failure, which is recorded.
+    // Line nLine, read in part into sFirst (Input::kLongLine), processed through one claimed
+    // instance and written once all of it is done; false after a failure, which is recorded
+    // (nothing of the line is written then).
     bool RunLongLine(std::string& sFirst, size_t nLine) {
         struct ReadFailed {};
         try {
@@ -582,6 +589,10 @@ private:
             const kovexlong::LongLine::Status st = line.Run();
             if (st == kovexlong::LongLine::kEngine) {
                 Fail(kProcess, nLine, nullptr);
+                return false;
+            }
+            if (st == kovexlong::LongLine::kUncuttable) {
+                Fail(kProcess, nLine, "it runs over 1 GiB without a place where it may be cut into pieces");
                 return false;
             }
             if (st == kovexlong::LongLine::kWrite || std::fputc('\n', stdout) == EOF) {

@@ -154,9 +154,41 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
     int64_t iStatus = 0;
     const unsigned char* src = reinterpret_cast<const unsigned char*>(pcSour);
 
+    // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+    // U+10FFFF) holding a character of three or four bytes (U+0800 and up: CJK, emoji): such a
+    // text reads as UTF-8 whatever the scores say, which can favour GBK for UTF-8 text mixed with
+    // ASCII. GBK text is hardly ever read so (5 in 450,000 two-character words of the news
+    // corpus), while some 9 % of its one-character words are well-formed two-byte UTF-8: those
+    // are left to the scores.
+    int iUTF8Due = 0;                          // continuation bytes still due
+    unsigned char chLow = 0x80, chHigh = 0xBF;  // the range of the next continuation byte
+    bool bUTF8Valid = true, bUTF8Multi = false;  // well-formed; a character of 3 or 4 bytes met
     for (int i = 0; i < iSourLen && iDecisive == 0; ++i) {
         const unsigned char ch = src[i];
         if (ch >= 0x80) ++iHighBitIsOne;
+        if (bUTF8Valid) {
+            if (iUTF8Due > 0) {
+                if (ch < chLow || ch > chHigh) bUTF8Valid = false;
+                --iUTF8Due;
+                chLow = 0x80;
+                chHigh = 0xBF;
+            } else if (ch >= 0x80) {
+                if (ch >= 0xE0) bUTF8Multi = true;
+                if (ch >= 0xC2 && ch <= 0xDF) {
+                    iUTF8Due = 1;
+                } else if (ch >= 0xE0 && ch <= 0xEF) {
+                    iUTF8Due = 2;
+                    if (ch == 0xE0) chLow = 0xA0;
+                    if (ch == 0xED) chHigh = 0x9F;
+                } else if (ch >= 0xF0 && ch <= 0xF4) {
+                    iUTF8Due = 3;
+                    if (ch == 0xF0) chLow = 0x90;
+                    if (ch == 0xF4) chHigh = 0x8F;
+                } else {
+                    bUTF8Valid = false;
+                }
+            }
+        }
         if (nCells == 0) continue;  // no root: every byte is passed over
         // Failure links are followed at most nCells times for one byte; a longer chain can only
         // be a cycle, so it ends at the root.
@@ -195,6 +227,7 @@ int CodeTrans_CodeDetect(const char* pcSour, int iSourLen)
     }
 
     if (iDecisive != 0) return iDecisive;
+    if (bUTF8Valid && bUTF8Multi && iUTF8Due == 0) return CODETRANS_UTF8;
     int result = (iGBKCount > iHighBitIsOne / 4 || iHighBitIsOne == 0) ? CODETRANS_GBK : CODETRANS_DETECT;
     int best = iGBKScore;
     if (iBig5Score > best) {

@@ -66,8 +66,9 @@ bool CodeTrans_SaveModel(const char* pcModelFile, const uint16_t* pGBKMap, const
 int32_t CodeTrans_PackScore(int iGBK, int iBig5, int iUnicode, int iUTF8, int iDecisive = 0);
 
 // Detects the code of iSourLen bytes: 1, 2, 3, 8, 0 (unknown) or a decisive code of the model.
-// Without a model, text without a byte >= 0x80 detects as 2 and any other as 0. A null text or a
-// negative length counts as empty (2).
+// Unless a decisive cell is met, well-formed UTF-8 holding a character of three or four bytes
+// (U+0800 and up) detects as 1 whatever the scores. Without a model, other text without a byte >= 0x80 detects as 2 and any
+// other as 0. A null text or a negative length counts as empty (2).
 int CodeTrans_CodeDetect(const char* pcSour, int iSourLen);
 
 // Converts iSourLen bytes (code 0: detected first) to GBK in pcDest, which must hold iSourLen + 1

@@ -157,6 +157,27 @@ TEST_F(CodeDetectTest, ScoresAndTieRules) {
     EXPECT_EQ(Detect("\xA5\xA5"), 0);        // neutral cells only
     EXPECT_EQ(ToAnsi(0, "\xA5\xA5"), "");
     EXPECT_EQ(ToAnsi(0, "\xA1\x40"), "\xA1\x40");  // BIG5 passes as GBK
+
+    // Well-formed UTF-8 with a character of three or four bytes reads as UTF-8 whatever the
+    // scores; a decisive cell still decides, and two-byte characters alone (as GBK text often
+    // is), malformed or cut sequences leave the scores to decide.
+    CellBuilder g;
+    g.Add("\xE4", CodeTrans_PackScore(5, 0, 0, 0));  // GBK
+    g.Add("\xC3", CodeTrans_PackScore(5, 0, 0, 0));
+    g.Add("!", CodeTrans_PackScore(0, 0, 0, 0, 3));   // decisive BIG5
+    ASSERT_EQ(Load(g.Cells()), 0);
+    EXPECT_EQ(Detect("\xE4\xB8\xAD" "a1\xE4\xB8\xAD" "a1"), 1);  // 中a1中a1
+    EXPECT_EQ(Detect("\xC3\xA9t\xC3\xA9"), 2);                  // été
+    EXPECT_EQ(Detect("\xC3\xA9t\xE4\xB8\xAD"), 1);               // é中
+    EXPECT_EQ(Detect("\xE4\xB8\xAD!"), 3);
+    EXPECT_EQ(Detect("\xE4\xB8"), 2);                  // cut short: the GBK score decides
+    EXPECT_EQ(Detect("\xE4\xB8\xAD\xE4"), 2);
+    // Malformed: one GBK hit among 5 to 7 high bytes is too few for GBK, so unknown.
+    EXPECT_EQ(Detect("\xC0\x80\xE4\xB8\xAD"), 0);    // overlong
+    EXPECT_EQ(Detect("\xED\xA0\x80\xE4\xB8\xAD"), 0);  // surrogate
+    EXPECT_EQ(Detect("\xF4\x90\x80\x80\xE4\xB8\xAD"), 0);  // past U+10FFFF
+    EXPECT_EQ(Detect("\xF0\x9F\x98\x80"), 1);         // 😀
+    EXPECT_EQ(Detect("plain"), 2);
 }
 
 TEST_F(CodeDetectTest, HostileCellsTerminate) {

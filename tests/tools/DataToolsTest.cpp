@@ -363,6 +363,14 @@ TEST(RealDataTest, DetectorModelTellsTheEncodingsApart) {
     EXPECT_EQ(CodeTrans_CodeDetect(utf16.data(), int(utf16.size())), CODETRANS_UNICODE);
     EXPECT_EQ(CodeTrans_CodeDetect("plain ASCII text, 42.", 21), CODETRANS_GBK);
     EXPECT_EQ(CodeTrans_CodeDetect("", 0), CODETRANS_GBK);
+    // UTF-8 Chinese mixed with ASCII reads as UTF-8, however short its Chinese runs.
+    std::string mixed;
+    for (int i = 0; i < 50; ++i) mixed += u8"中a1";
+    EXPECT_EQ(CodeTrans_CodeDetect(mixed.data(), int(mixed.size())), CODETRANS_UTF8);
+    mixed = u8"iPhone 15 太好用了, 5G 信号 ok";
+    EXPECT_EQ(CodeTrans_CodeDetect(mixed.data(), int(mixed.size())), CODETRANS_UTF8);
+    // GBK words that happen to be well-formed two-byte UTF-8 stay GBK: 系统 (CF B5 CD B3).
+    EXPECT_EQ(CodeTrans_CodeDetect("\xCF\xB5\xCD\xB3", 4), CODETRANS_GBK);
     // Byte-order marks decide at once.
     std::string bom = "\xEF\xBB\xBF" + gbk;
     EXPECT_EQ(CodeTrans_CodeDetect(bom.data(), int(bom.size())), CODETRANS_UTF8);

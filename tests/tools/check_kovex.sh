@@ -23,7 +23,8 @@ no_logs() { ! ls "$work" | grep -qE '^[0-9]{8}\.(log|err)$' || fail "$1: a log f
 # --help on standard output, naming what a user must know.
 run --help
 [ "$status" -eq 0 ] || fail "--help: status $status"
-for want in '-j N' '-k' 'into memory' '--log DIR' 'NUL byte' '--stats' 'standard error' 'in pieces'; do
+for want in '-j N' '-k' 'into memory' '--log DIR' 'NUL byte' '--stats' 'standard error' 'in pieces' \
+            '16-bit Unicode' 'checked before any is read' 'nothing of the failing line' '1 GiB'; do
   grep -q -- "$want" out.txt || fail "--help does not mention '$want'"
 done
 
@@ -123,7 +124,7 @@ for code in 1 4; do
   [ "$status" -eq 0 ] || fail "GBK under -e $code: status $status"
   [ "$(wc -l <out.txt)" -eq 4 ] || fail "GBK under -e $code: $(wc -l <out.txt) result lines"
   [ "$(wc -l <err.txt)" -eq 1 ] || fail "GBK under -e $code: $(wc -l <err.txt) lines on standard error: $(cat err.txt)"
-  grep -q 'warning: line 2 of gbk.txt is not valid UTF-8.*-e 0.*-e -1' err.txt || fail "GBK under -e $code: $(cat err.txt)"
+  grep -q 'warning: line 2 of gbk.txt is not valid UTF-8.*-e 0.*BIG5.*-e 2.*-e -1' err.txt || fail "GBK under -e $code: $(cat err.txt)"
 done
 "$kovex" -k gbk.txt >/dev/null 2>err.txt && grep -q 'line 2 of gbk.txt' err.txt || fail "GBK under -k: $(cat err.txt)"
 # The edges of UTF-8: after lines of the shortest and longest forms of each length (U+0080,
@@ -146,6 +147,22 @@ for code in 0 -1; do
   LC_ALL=C grep -qF "$want" out.txt || fail "GBK under -e $code: 今天 is not found"
 done
 
+# Under -e -1: UTF-8 Chinese mixed with ASCII reads as UTF-8; a line over 1 MB whose first
+# megabyte is ASCII is detected from its first other byte on (UTF-8 here), not as GBK.
+for i in $(seq 1 200); do printf '中a1'; done >mixed.txt
+printf '\n' >>mixed.txt
+"$kovex" -e -1 mixed.txt >out.txt 2>err.txt || fail "中a1 under -e -1: $(cat err.txt)"
+grep -q '中' out.txt || fail "中a1 under -e -1 is not read as UTF-8: $(head -c 200 out.txt)"
+{ yes 'The engine reads ASCII text first. ' | head -n 33000 | tr -d '\n'
+  for i in $(seq 1 300); do printf '今天很好。'; done; printf '\n'; } >ascii_utf8.txt
+"$kovex" -e -1 ascii_utf8.txt >out.txt 2>err.txt || fail "ASCII then UTF-8 under -e -1: $(cat err.txt)"
+[ "$(grep -o '今天很好' out.txt | wc -l)" -ge 300 ] || fail "ASCII then UTF-8 under -e -1: the Chinese is not read as UTF-8: $(tail -c 200 out.txt)"
+# A caller's "^^ ^^" inside a line over 1 MB is text, as in a short line: four carets each.
+for i in $(seq 1 60000); do printf '今天很好。^^ ^^'; done >carets.txt
+printf '\n' >>carets.txt
+"$kovex" carets.txt >out.txt 2>err.txt || fail "carets in a long line: $(cat err.txt)"
+[ "$(grep -o '\^/w' out.txt | wc -l)" -eq 240000 ] || fail "carets in a long line: $(grep -o '\^/w' out.txt | wc -l) carets of 240000"
+
 # Failures: one line on standard error and a non-zero status.
 "$kovex" lines.txt >/dev/full 2>err.txt; status=$?
 expect_failure 1 'cannot write the results' "write to /dev/full"
@@ -156,6 +173,10 @@ expect_failure 1 'cannot write the results' "-k write to /dev/full"
 run missing.txt
 expect_failure 1 'cannot open missing.txt' "missing FILE"
 [ -s out.txt ] && fail "missing FILE: output written"
+# Every file is checked before any is read: nothing of the readable file before it is written.
+run good.txt missing.txt
+expect_failure 1 'cannot open missing.txt' "a file, then a missing FILE"
+[ -s out.txt ] && fail "a file, then a missing FILE: output written"
 mkdir folder
 run sentence.txt folder
 expect_failure 1 'folder: it is a folder' "FILE that is a folder"

@@ -115,6 +115,16 @@ FIRST = first_scores()
 MARKS = ((b'\xef\xbb\xbf', 1), (b'\xff\xfe', 8))
 
 
+def is_wide_utf8(data):
+    """Well-formed UTF-8 holding a character of three or four bytes (U+0800 and up), which the
+    detector reads as UTF-8 whatever the scores."""
+    try:
+        text = bytes(data).decode('utf-8')
+    except UnicodeDecodeError:
+        return False
+    return any(ord(c) >= 0x800 for c in text)
+
+
 def detect(data, scores):
     """The detector over the first-order automaton, as the engine runs it."""
     g = b5 = u = f = 0
@@ -141,6 +151,8 @@ def detect(data, scores):
             else:
                 notu += 1
         prev = ch
+    if is_wide_utf8(data):
+        return 1
     res = 2 if (gc > high // 4 or high == 0) else 0
     best = g
     if b5 > best:

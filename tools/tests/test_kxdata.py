@@ -142,6 +142,11 @@ class DetectorTests(unittest.TestCase):
         # byte-order marks decide wherever they stand
         self.assertEqual(codesets.detect(b'\xd6\xd0\xef\xbb\xbf', scores), 1)
         self.assertEqual(codesets.detect(b'ab\xff\xfe', scores), 8)
+        # well-formed UTF-8 with a three-byte character reads as UTF-8 whatever the scores;
+        # two-byte characters alone (系统 in GBK) are left to them
+        self.assertNotEqual(codesets.detect(b'\xd6\xd0' + '中a1'.encode('utf-8'), scores), 1)
+        self.assertEqual(codesets.detect(('中a1' * 3).encode('utf-8'), {(0xE4, 0xB8): [9, 0, 0, 0]}), 1)
+        self.assertEqual(codesets.detect(b'\xcf\xb5\xcd\xb3', {(0xCF, 0xB5): [5, 0, 0, 0], (0xCD, 0xB3): [5, 0, 0, 0]}), 2)
 
     def test_utf8_grammar(self):
         self.assertTrue(codesets.utf8_impossible(0x41, 0x80))

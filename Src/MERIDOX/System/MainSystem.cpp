@@ -190,16 +190,10 @@ CMainSystem::CMainSystem() : m_nFlushWords(kFlushWords) {
 
 CMainSystem::~CMainSystem() = default;
 
-void CMainSystem::MarkSpansByShape(const char* s, size_t n) {
+void CMainSystem::SetPieceMarks(const char* s, size_t n, const std::vector<int>& vecMarks) {
     m_spanMarks.vecOpen.clear();
-    for (size_t i = 0; i + 1 < n && i < size_t(INT_MAX);) {
-        const size_t nEnd = s[i] == '^' ? CCodeTran::MarkedSpanEnd(s, i) : 0;
-        if (nEnd > 0 && nEnd <= n) {
-            m_spanMarks.vecOpen.push_back(int(i));
-            i = nEnd;
-        } else {
-            ++i;
-        }
+    for (const int nAt : vecMarks) {
+        if (nAt >= 0 && size_t(nAt) < n) m_spanMarks.vecOpen.push_back(nAt);
     }
     m_spanMarks.pText = s;
     m_spanMarks.nTextLen = n;
@@ -209,12 +203,12 @@ void CMainSystem::MarkSpansByShape(const char* s, size_t n) {
 }
 
 int CMainSystem::PieceEnd(const char* sLine, int nLen, int nMax, bool bLineEnds, bool bLinePieces,
-                          bool bConverted) {
+                          const std::vector<int>* pMarks) {
     static_assert(kPieceLookahead >= CPreProcess::kSentenceBound + CPreProcess::kDictWordWindow + 16,
                   "a cut must not depend on the bytes after the text given");
     if (!m_bReady || !sLine || nLen <= 0) return 0;
     MarksScope marks{*this};
-    if (bConverted) MarkSpansByShape(sLine, size_t(nLen));
+    if (pMarks) SetPieceMarks(sLine, size_t(nLen), *pMarks);
     CPreProcess& pre = *m_pPreProcess;
     const int nLimit = std::min(nMax, bLineEnds ? nLen : nLen - kPieceLookahead);
     CSentenceStarts starts;
@@ -287,10 +281,9 @@ const char* CMainSystem::CallerText(const tstring& sGBK) {
 }
 
 const char* CMainSystem::ProcessLinePiece(const char* sGBK, int bPOStagged, bool bUserDict, bool bEnglish,
-                                          bool bConverted) {
+                                          const std::vector<int>* pMarks) {
     if (!m_bReady) return nullptr;
     MarksScope marks{*this};
-    if (bConverted && sGBK) MarkSpansByShape(sGBK, strlen(sGBK));
     m_bLongText = false;
     m_bTagging = g_bPOSTagger && bPOStagged;
     // The line's verdict and the text result only (as Process's long texts keep it), for this
@@ -312,6 +305,7 @@ const char* CMainSystem::ProcessLinePiece(const char* sGBK, int bPOStagged, bool
             m_sResult.clear();
             return end.Returned(m_sResult.c_str());
         }
+        if (pMarks) SetPieceMarks(sGBK, strlen(sGBK), *pMarks);
         ProcessAtomImpl(sGBK, bPOStagged != 0, bUserDict);
         return end.Returned(CallerText(m_sResult));
     } catch (const std::bad_alloc&) {

@@ -76,9 +76,9 @@ public:
     // Uses the instance's atom cutter: not while it processes a text.
     // With bLinePieces the pieces are processed by ProcessLinePiece instead, which keeps white
     // space at a piece's start as the line does: a cut before white space then counts too.
-    // bConverted as for ProcessLinePiece.
+    // pMarks as for ProcessLinePiece, its offsets in sLine.
     int PieceEnd(const char* sLine, int nLen, int nMax, bool bLineEnds, bool bLinePieces = false,
-                 bool bConverted = false);
+                 const std::vector<int>* pMarks = nullptr);
     static constexpr int kPieceLookahead = 8192;
     // PieceEnd for a line judged English (processed by the English parser): the largest offset
     // c <= nMax after a blank or TAB that ends a token (an ASCII byte before it that is no
@@ -95,13 +95,14 @@ public:
     // the English verdict of the whole line (IsEnglishText of the line, which samples all of it)
     // instead of the piece's own. The results of a line's pieces joined are the line's result in
     // Process. Null on an unready instance or when a buffer cannot grow. Valid until the next
-    // call on this instance. bConverted: the piece is the conversion of a caller's text whose
-    // "^^" are text (a converter of the data folder, or detection that found no GBK), so only
-    // the conversion's mark spans ("^^", blanks, "^^") are spans; a caller's text of exactly that
-    // shape reads as one too, which Process, knowing where the conversion wrote its marks, does
-    // not do.
+    // call on this instance. pMarks: null when the piece is GBK text as the caller gave it (its
+    // "^^" ... "^^" are spans); else the piece is the conversion of a caller's text whose "^^"
+    // are text (a converter of the data folder, or detection that found no GBK), and *pMarks
+    // holds the offsets in sGBK, increasing, where the conversion opened its mark spans ("^^",
+    // blanks, "^^"), as the conversion of the whole line recorded them; only those are spans.
+    // Offsets at or past the piece's end are ignored. The caller keeps ownership.
     const char* ProcessLinePiece(const char* sGBK, int bPOStagged, bool bUserDict, bool bEnglish,
-                                 bool bConverted = false);
+                                 const std::vector<int>* pMarks = nullptr);
     // The text that Process writes for the line break chBreak (CR or LF) ending a line of a long
     // text, in the caller's encoding: the byte and the whole word boundary. Valid until the next
     // call on this instance; null on an unready instance.
@@ -337,9 +338,10 @@ private:
     bool ConvertText(const char* sOrig, tstring& sTrans, bool bSpans);
     // Clears the span marks of a call when it ends, so that GBK texts processed later (and
     // the buffers the marks point into) are never read with them.
-    // Sets the span marks of a call on a converted GBK piece of n bytes (NUL-terminated) from
-    // the shape of the conversion's mark spans in it; the caller holds a MarksScope.
-    void MarkSpansByShape(const char* s, size_t n);
+    // Sets the span marks of a call on a converted GBK piece of n bytes (NUL-terminated): the
+    // conversion's opening marks at the offsets of vecMarks below n; the caller holds a
+    // MarksScope. May throw std::bad_alloc.
+    void SetPieceMarks(const char* s, size_t n, const std::vector<int>& vecMarks);
     struct MarksScope {
         CMainSystem& system;
         ~MarksScope();
