@@ -161,6 +161,12 @@ TEST_P(ObjectInPhraseTest, TheObjectsPlaceInThePhraseAndNegation) {
     if (Code() != 2) {
         EXPECT_EQ(ContentClue(doc), "\n<object>物流快递</object><pos value=\"1\">很好</pos>\n");
     }
+    // One that is a whole phrase is the object there, not a weight.
+    doc = One(In("价格便宜。", "價格便宜。"), In("价格便宜", "價格便宜"));
+    EXPECT_EQ(Element(doc, "polarity"), "0.00") << doc;
+    if (Code() != 2) {
+        EXPECT_EQ(ContentClue(doc), "\n<object>价格便宜</object>\n");
+    }
     // One reaching into a phrase is cut the same way: found, the phrase's rest read as plain words.
     doc = One(In("这款手机性价比很高。", "這款手機性價比很高。"), In("手机性价比", "手機性價比"));
     EXPECT_EQ(Element(doc, "polarity"), "0.00") << doc;
