@@ -38,35 +38,37 @@ void TaggedTextReader::Unit() {
 
 RequestObjects::RequestObjects(const std::vector<tstring>& words, SentiEncoding enc) : m_enc(enc) {
     for (const tstring& word : words) {
-        if (!word.empty()) m_folded.push_back(FoldAscii(word, enc));
+        if (word.empty()) continue;
+        tstring folded = FoldAscii(word, enc);
+        m_firstByte[static_cast<unsigned char>(folded[0])] = true;
+        if (folded.size() >= m_isLength.size()) m_isLength.resize(folded.size() + 1, false);
+        m_isLength[folded.size()] = true;
+        m_folded.insert(std::move(folded));
     }
-    // Longest first, so the first word that matches at a place is the longest there.
-    std::sort(m_folded.begin(), m_folded.end(), [](const tstring& a, const tstring& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    m_folded.erase(std::unique(m_folded.begin(), m_folded.end()), m_folded.end());
 }
 
 size_t RequestObjects::MatchAt(const tstring& text, size_t i) const {
-    for (const tstring& word : m_folded) {
-        // Character by character, so that the match ends on a boundary and only single-byte
-        // characters are folded.
-        size_t j = i, k = 0;
-        while (k < word.size() && j < text.size()) {
-            const size_t len = SentiCharLength(m_enc, text, j);
-            if (k + len > word.size()) break;
-            if (len == 1) {
-                const char c = text[j] >= 'A' && text[j] <= 'Z' ? char(text[j] + 32) : text[j];
-                if (c != word[k]) break;
-            } else if (text.compare(j, len, word, k, len) != 0) {
-                break;
-            }
-            j += len;
-            k += len;
+    // Most places start no word: a folded byte that begins none ends the search at once.
+    const char first = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+    if (!m_firstByte[static_cast<unsigned char>(first)]) return 0;
+    // The text from i folded character by character (only single-byte characters are folded), as
+    // far as the longest word reaches. At each character end that is a word's length the prefix
+    // is looked up, so a word matches only if it ends on a boundary; the last hit is the longest.
+    const size_t longest = m_isLength.size() - 1;
+    tstring folded;
+    size_t best = 0;
+    for (size_t j = i; j < text.size() && folded.size() < longest;) {
+        const size_t len = SentiCharLength(m_enc, text, j);
+        if (len > text.size() - j) break;  // a character cut off by the end of the text
+        if (len == 1) {
+            folded += text[j] >= 'A' && text[j] <= 'Z' ? char(text[j] + 32) : text[j];
+        } else {
+            folded.append(text, j, len);
         }
-        if (k == word.size()) return word.size();
+        j += len;
+        if (folded.size() <= longest && m_isLength[folded.size()] && m_folded.count(folded)) best = folded.size();
     }
-    return 0;
+    return best;
 }
 
 bool RequestObjects::FoundIn(const tstring& text) const {

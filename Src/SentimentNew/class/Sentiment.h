@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "SentimentNew/class/SentiConfig.h"
@@ -63,11 +64,15 @@ public:
     bool FoundIn(const tstring& text) const;
 
 private:
-    // The length of the longest word that starts at the boundary i of text, or 0.
+    // The length of the longest word that starts at the boundary i of text, or 0. One look-up per
+    // distinct word length, however many words the request holds (a configuration document may
+    // name thousands of brands, and every position of every weighted unit is tried).
     size_t MatchAt(const tstring& text, size_t i) const;
 
     SentiEncoding m_enc = SentiEncoding::GBK;
-    std::vector<tstring> m_folded;  // folded words, longest first, each once
+    std::unordered_set<tstring> m_folded;  // the folded words, each once
+    std::vector<bool> m_isLength;          // [n]: some word is n bytes long (size: the longest + 1)
+    bool m_firstByte[256] = {};            // the first bytes of the folded words
 };
 
 class Sentiment {

@@ -40,7 +40,8 @@ KOVEX_ST_API int ST_Init(const char* sDataPath, int encode, const char* third);
 KOVEX_ST_API int ST_Exit(void);
 
 /* Result document (XML) of the sentences of title and content that name sObject, with their
- * points; "" when the object occurs nowhere or is refused (blank, "/" inside). Refusal: "". */
+ * points; "" when the object occurs nowhere or is refused (a blank inside; a "/" is no obstacle).
+ * Refusal: "". */
 KOVEX_ST_API const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, const char* sObject);
 
 /* Result document for every brand word of the configuration document sObjectRuleFile (its words

@@ -384,6 +384,12 @@ TEST(RequestObjectsTest, FindsWholeCharactersLongestFirst) {
     EXPECT_FALSE(RequestObjects({""}, SentiEncoding::GBK).FoundIn("x"));
     EXPECT_TRUE(RequestObjects({"Bc"}, SentiEncoding::GBK).FoundIn("abcd"));
     EXPECT_FALSE(RequestObjects({"bd"}, SentiEncoding::GBK).FoundIn("abcd"));
+    // Thousands of words (a configuration document's brands), of many lengths and one first
+    // letter: still the longest word at each place, and only whole words.
+    std::vector<std::string> brands;
+    for (int i = 0; i < 5000; ++i) brands.push_back("w" + std::to_string(i));
+    EXPECT_EQ(find(brands, SentiEncoding::UTF8, "xW1234y w12.w99999 w"),
+              (Hits{{1, 5}, {8, 3}, {12, 4}}));  // w1234 (as W1234), w12, w999 of w99999
     // 啊阿 holds the bytes of “ across its two characters: not a place.
     EXPECT_EQ(find({"\xA1\xB0"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), Hits{});  // “ in 啊阿
     EXPECT_EQ(find({"\xB0\xA2"}, SentiEncoding::GBK, "\xB0\xA1\xB0\xA2"), (Hits{{2, 2}}));  // 阿 in 啊阿

@@ -161,6 +161,18 @@ TEST_P(ObjectInPhraseTest, TheObjectsPlaceInThePhraseAndNegation) {
     if (Code() != 2) {
         EXPECT_EQ(ContentClue(doc), "\n<object>物流快递</object><pos value=\"1\">很好</pos>\n");
     }
+    // One that is a whole phrase is the object there, not a weight.
+    doc = One(In("价格便宜。", "價格便宜。"), In("价格便宜", "價格便宜"));
+    EXPECT_EQ(Element(doc, "polarity"), "0.00") << doc;
+    if (Code() != 2) {
+        EXPECT_EQ(ContentClue(doc), "\n<object>价格便宜</object>\n");
+    }
+    // One reaching into a phrase is cut the same way: found, the phrase's rest read as plain words.
+    doc = One(In("这款手机性价比很高。", "這款手機性價比很高。"), In("手机性价比", "手機性價比"));
+    EXPECT_EQ(Element(doc, "polarity"), "0.00") << doc;
+    if (Code() != 2) {
+        EXPECT_EQ(ContentClue(doc), "\n这款<object>手机性价比</object>很高\n");
+    }
 }
 
 // Two objects of one request in one phrase: both marks stand in it, and each object counts the
@@ -272,6 +284,14 @@ TEST(ObjectRequestReasonTest, EveryEmptyResultSaysWhy) {
         dir.Put("empty.xml",
                 "<?xml version=\"1.0\"?><QVSentiment-Config><eventcategory><category id=\"1\">"
                 "<brandword> | </brandword></category></eventcategory></QVSentiment-Config>");
+    // In a configuration document too: the word with a blank is skipped, the one with "/" kept.
+    const std::string slashes =
+        dir.Put("slash.xml",
+                "<?xml version=\"1.0\"?><QVSentiment-Config><eventcategory><category id=\"1\">"
+                "<brandword>Galaxy S24|a/b</brandword></category></eventcategory></QVSentiment-Config>");
+    const std::string found = ST_GetMultiObjectResult("", content.c_str(), slashes.c_str());
+    EXPECT_NE(found.find("<object>a/b</object>"), std::string::npos) << found;
+    EXPECT_EQ(found.find("<object>Galaxy"), std::string::npos) << found;
     SetLastErrorMessage("an earlier call's message");
     EXPECT_STREQ("", ST_GetMultiObjectResult("", content.c_str(), none.c_str()));
     EXPECT_EQ(
