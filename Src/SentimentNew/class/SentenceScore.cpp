@@ -79,12 +79,30 @@ bool RequestObjects::FoundIn(const tstring& text) const {
     return false;
 }
 
-std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text) const {
+namespace {
+
+// 1 for an ASCII letter, 2 for an ASCII digit, 0 for any other byte.
+int AsciiWordClass(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 1;
+    return c >= '0' && c <= '9' ? 2 : 0;
+}
+
+// Whether the place cuts a run of Latin letters or of digits: "ok" in "book", "15" in "2015"
+// ("iPhone" in "iPhone15" and 中国 in 中国队 cut none).
+bool CutsAsciiRun(const tstring& text, size_t pos, size_t len) {
+    const int first = AsciiWordClass(text[pos]), last = AsciiWordClass(text[pos + len - 1]);
+    if (first && pos > 0 && AsciiWordClass(text[pos - 1]) == first) return true;
+    return last && pos + len < text.size() && AsciiWordClass(text[pos + len]) == last;
+}
+
+}  // namespace
+
+std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text, bool bWholeAsciiRuns) const {
     std::vector<Hit> hits;
     if (m_folded.empty()) return hits;
     for (size_t i = 0; i < text.size();) {
         const size_t len = MatchAt(text, i);
-        if (len) {
+        if (len && !(bWholeAsciiRuns && CutsAsciiRun(text, i, len))) {
             hits.push_back(Hit{i, len});
             i += len;
         } else {
@@ -119,7 +137,7 @@ class UnitScorer {
 public:
     // With bKeepText the marked-up text goes to pText piece by piece when given, else into the
     // result's `str`.
-    // pObjects: the request's object words to meet inside weighted and negation units, or null.
+    // pObjects: the request's object words to meet inside the units of the text, or null.
     UnitScorer(const Sentiment& senti, bool bKeepText, const Sentiment::TextSink* pText = nullptr,
                const RequestObjects* pObjects = nullptr)
         : m_senti(senti), m_enc(SentiWorkingEncoding(senti.m_encode)), m_bKeepText(bKeepText), m_pText(pText),
@@ -161,7 +179,10 @@ public:
             m_result.objects.insert(word);
             if (m_bKeepText) Keep("<object>" + word + "</object>");
         } else {
-            Keep(word);
+            // A word of the engine's own dictionaries holding an object (中国 in 中国队, 服务 in
+            // 服务员) is met too, so that a request finds its object wherever the text holds it.
+            // A Latin word is matched whole: "ok" is no object of "book".
+            Keep(MeetObjects(word, true));
         }
     }
 
@@ -173,12 +194,13 @@ public:
     }
 
 private:
-    // The request's object words inside a unit of the lexicon: each place found is met (the object
+    // The request's object words inside a unit: each place found is met (the object
     // joins the result as the text spells it, and the sentence holds an object). Returns the
     // unit's word with the object marks in place, to stand inside the unit's own mark.
-    tstring MeetObjects(const tstring& word) {
+    // bWholeAsciiRuns: see RequestObjects::Find.
+    tstring MeetObjects(const tstring& word, bool bWholeAsciiRuns = false) {
         if (!m_pObjects) return word;
-        const std::vector<RequestObjects::Hit> hits = m_pObjects->Find(word);
+        const std::vector<RequestObjects::Hit> hits = m_pObjects->Find(word, bWholeAsciiRuns);
         if (hits.empty()) return word;
         m_bContainThisSentence = true;
         tstring marked;

@@ -37,10 +37,11 @@ enum class SentiEncoding { GBK, UTF8, BIG5 };
 // The working encoding of a caller's encoding code: UTF-8 for 1, 4 and -1, BIG5 for 2, else GBK.
 SentiEncoding SentiWorkingEncoding(int encode);
 
-// The object words of one request, as sentence scoring meets them inside the units of the
-// lexicon: the engine cuts a word or phrase of the field dictionary ("质量很好") before the
-// request's own words, so an object word ("质量") can stand inside a weighted unit instead of
-// being a unit of its own. Immutable once built; thread-safe.
+// The object words of one request, as sentence scoring meets them inside the units of the text:
+// the engine cuts a word or phrase of the field dictionary ("质量很好") before the request's own
+// words, so an object word ("质量") can stand inside a weighted unit instead of being a unit of its
+// own; and a word of the engine's dictionaries may hold it too (中国 in 中国队). Immutable once
+// built; thread-safe.
 class RequestObjects {
 public:
     // One place of an object word: `len` bytes at `pos` of the searched text.
@@ -58,9 +59,11 @@ public:
     // boundary the longest word that starts there and ends on a boundary, compared with ASCII
     // capitals folded as FoldAscii folds them (whole characters of the working encoding, so no
     // match starts or ends inside a GBK, BIG5 or UTF-8 character). Empty when none is found.
-    // Holds no copy of the text.
-    std::vector<Hit> Find(const tstring& text) const;
-    // Whether Find would find a place, stopping at the first.
+    // With bWholeAsciiRuns a place that starts or ends inside a run of Latin letters or of digits
+    // is passed over ("ok" in "book", "15" in "2015"; "iPhone" in "iPhone15" is kept). Holds no
+    // copy of the text.
+    std::vector<Hit> Find(const tstring& text, bool bWholeAsciiRuns = false) const;
+    // Whether Find (without bWholeAsciiRuns) would find a place, stopping at the first.
     bool FoundIn(const tstring& text) const;
 
 private:

@@ -362,11 +362,15 @@ TEST_F(ObjectRequestTest, ObjectsInsideLexiconUnitsAreMet) {
     const ProcSentResult r = m_senti.ProcessSentence("qualitygood", true);
     EXPECT_EQ(r.str, "<pos value=\"2\">qualitygood</pos>");
     EXPECT_TRUE(r.objects.empty());
-    // Only the unit's tag makes it a place to look: a part-of-speech word holding the object is
-    // not the object.
+    // A word of the engine's own dictionaries holding the object is a place too, but a Latin word
+    // is matched whole: "quality" is no object of "qualitycheck", "Check" is of "check2".
     m_engine.Preset("qualitycheck", "n");
     EXPECT_EQ(Multi("", "qualitycheck", {"quality"}, &hits).find("<result>"), std::string::npos);
     EXPECT_EQ(hits, 0);
+    m_engine.Preset("check2", "n");
+    doc = Multi("", "check2 qualitygood", {"Check"}, &hits);
+    EXPECT_EQ(hits, 1);
+    EXPECT_NE(doc.find("<object>check</object>2<pos value=\"2\">qualitygood</pos>"), std::string::npos) << doc;
 }
 
 // Places are found on whole characters of the working encoding, longest word first, without

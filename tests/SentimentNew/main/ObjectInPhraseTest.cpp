@@ -167,6 +167,15 @@ TEST_P(ObjectInPhraseTest, TheObjectsPlaceInThePhraseAndNegation) {
     if (Code() != 2) {
         EXPECT_EQ(ContentClue(doc), "\n<object>价格便宜</object>\n");
     }
+    // Inside a word of the engine's own dictionaries (务员 is never cut out of 服务员) it is met too,
+    // and the sentence's weights count for it; a Latin word is matched whole.
+    doc = One(In("服务员很好。", "服務員很好。"), In("务员", "務員"));
+    EXPECT_EQ(Element(doc, "polarity"), "1.00") << doc;
+    if (Code() != 2) {
+        EXPECT_EQ(ContentClue(doc), "\n服<object>务员</object><pos value=\"1\">很好</pos>\n");
+    }
+    EXPECT_EQ(One(In("这本book很好。", "這本book很好。"), "ok"), "");
+    EXPECT_NE(One(In("这本book很好。", "這本book很好。"), "BOOK"), "");
     // One reaching into a phrase is cut the same way: found, the phrase's rest read as plain words.
     doc = One(In("这款手机性价比很高。", "這款手機性價比很高。"), In("手机性价比", "手機性價比"));
     EXPECT_EQ(Element(doc, "polarity"), "0.00") << doc;
@@ -259,7 +268,7 @@ TEST(ObjectRequestReasonTest, EveryEmptyResultSaysWhy) {
         {"Galaxy S24", "An object word cannot hold a blank or other white space: Galaxy S24"},
         {"Model\t3", "An object word cannot hold a blank or other white space: Model\t3"},
         {"苹果", "The object 苹果 occurs nowhere in the title or content"},
-        {"务员", "The object 务员 occurs in the title or content but never as a word of its own"},
+        {"alax", "The object alax occurs in the title or content but never as a word of its own"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
