@@ -5,8 +5,11 @@
 // and should score exactly 0.
 //
 //   sentinews [--day N] [--ceiling SHARE] [--labels FILE] [--neutral-floor N] [--polar-floor N]
-//             [--misses] <folder holding Data> <PFR.xz>
+//             [--misses] [--dump] <folder holding Data> <PFR.xz>
 //
+// --dump prints the day's sentences instead, one a line: number (from 0), paragraph id,
+// characters and the sentence in UTF-8, separated by TABs (what a label line names); the library
+// is not loaded.
 // Prints the number of sentences and the share of them whose point is not 0. --labels reads a
 // suite of sentences of that day labelled by a reader, one a line: the kind (zero: neutral, pos,
 // neg), the sentence's number in the day (from 0), its paragraph's id and its length in
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     int day = 27;
     double ceiling = 1.0;
     long neutralFloor = -1, polarFloor = -1;
-    bool misses = false;
+    bool misses = false, dump = false;
     std::string labelsPath;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
@@ -91,12 +94,14 @@ int main(int argc, char** argv) {
             polarFloor = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--misses"))
             misses = true;
+        else if (!std::strcmp(argv[i], "--dump"))
+            dump = true;
         else
             args.push_back(argv[i]);
     }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: sentinews [--day N] [--ceiling SHARE] [--labels FILE] [--neutral-floor N] "
-                             "[--polar-floor N] [--misses] <folder holding Data> <PFR.xz>\n");
+                             "[--polar-floor N] [--misses] [--dump] <folder holding Data> <PFR.xz>\n");
         return 2;
     }
     std::vector<sentilex::NewsSentence> sentences;
@@ -106,6 +111,12 @@ int main(int argc, char** argv) {
         (!labelsPath.empty() && !ReadLabels(labelsPath, sentences, labels, error))) {
         std::fprintf(stderr, "sentinews: %s\n", error.c_str());
         return 2;
+    }
+    if (dump) {
+        for (size_t i = 0; i < sentences.size(); ++i)
+            std::printf("%zu\t%s\t%zu\t%s\n", i, sentences[i].paragraph.c_str(), Characters(sentences[i].text),
+                        sentences[i].text.c_str());
+        return 0;
     }
     if (ST_Init(args[0], 1, nullptr) != 1) {
         std::fprintf(stderr, "sentinews: ST_Init failed on %s: %s\n", args[0], ST_GetLastErrorMsg());

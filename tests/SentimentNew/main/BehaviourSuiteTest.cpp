@@ -1,6 +1,6 @@
 // The shipped sentiment lexicon as a caller meets it: the sentences of
 // tests/data/sentiment/behaviour.txt (written for this suite, across hotels, food, films, travel,
-// services, software, devices, books, clothes and home goods) scored one by one through
+// services, software, devices, books, clothes, home goods and news) scored one by one through
 // ST_GetSentimentPoint in UTF-8 on the shipped data. Polar sentences, plain and negated, must
 // mostly land on their side (a point above 0 positive, below 0 negative), neutral statements
 // must all score exactly 0. The 虽然…但是 turns are scored by the weights alone (the scorer has
@@ -42,37 +42,64 @@ bool ReadsRight(const std::string& kind, double point) {
     return point < 0.0;
 }
 
+// Polar and neutral sentences of a part of the suite and how many of them read right.
+struct Tally {
+    int polar = 0, polarRight = 0, neutral = 0, neutralRight = 0, turns = 0, turnsRight = 0;
+
+    void Add(const std::string& kind, bool right) {
+        const bool turn = kind.compare(0, 4, "turn") == 0;
+        int& n = kind == "zero" ? neutral : turn ? turns : polar;
+        int& r = kind == "zero" ? neutralRight : turn ? turnsRight : polarRight;
+        ++n;
+        r += right;
+    }
+    void Print(const char* name) const {
+        std::printf("%-8s polar %d of %d (%.1f %%), turns %d of %d, neutral %d of %d exactly 0\n", name, polarRight,
+                    polar, polar ? 100.0 * polarRight / polar : 0.0, turnsRight, turns, neutralRight, neutral);
+    }
+};
+
+// The news section (domain "news") is checked on its own: news opinion is worded apart from
+// reviews (success and failure, gain and loss, harm, wrongdoing), and the review sections keep
+// their own floors whatever the news section reaches.
 TEST(SentimentBehaviourTest, SuiteSentencesReadAsAReaderReadsThem) {
     const std::vector<Case> cases = ReadSuite(std::string(KX_TEST_DATA_DIR) + "/sentiment/behaviour.txt");
-    ASSERT_GE(cases.size(), 230u);
+    ASSERT_GE(cases.size(), 300u);
 
     sttest::STDataDir dir(true);
     ASSERT_EQ(1, ST_Init(dir.Root().c_str(), 1, nullptr));
     std::map<std::string, int> total, right;
     std::map<std::string, int> domains;
+    Tally rest, news, all;
     for (const Case& c : cases) {
         const double point = ST_GetSentimentPoint(c.text.c_str());
+        const bool ok = ReadsRight(c.kind, point);
         ++total[c.kind];
         ++domains[c.domain];
-        if (ReadsRight(c.kind, point))
-            ++right[c.kind];
-        else
-            std::printf("miss  %-7s %-8s %+.3f  %s\n", c.kind.c_str(), c.domain.c_str(), point, c.text.c_str());
+        right[c.kind] += ok;
+        (c.domain == "news" ? news : rest).Add(c.kind, ok);
+        all.Add(c.kind, ok);
+        if (!ok) std::printf("miss  %-7s %-8s %+.3f  %s\n", c.kind.c_str(), c.domain.c_str(), point, c.text.c_str());
     }
     ST_Exit();
 
     for (const auto& k : total) std::printf("%-7s %3d of %3d right\n", k.first.c_str(), right[k.first], k.second);
-    const int polar = total["pos"] + total["neg"] + total["notpos"] + total["notneg"];
-    const int polarRight = right["pos"] + right["neg"] + right["notpos"] + right["notneg"];
-    std::printf("polar %d of %d (%.1f %%), turns %d of %d, neutral %d of %d exactly 0 (%.1f %%)\n", polarRight, polar,
-                100.0 * polarRight / polar, right["turnpos"] + right["turnneg"], total["turnpos"] + total["turnneg"],
-                right["zero"], total["zero"], 100.0 * right["zero"] / total["zero"]);
+    rest.Print("reviews");
+    news.Print("news");
+    all.Print("all");
 
-    EXPECT_GE(polar, 150);
-    EXPECT_GE(total["zero"], 40);
-    EXPECT_GE(domains.size(), 8u);
-    EXPECT_GE(polarRight, 0.93 * polar);
-    EXPECT_EQ(right["zero"], total["zero"]);
+    EXPECT_GE(rest.polar, 150);
+    EXPECT_GE(rest.neutral, 40);
+    EXPECT_GE(domains.size(), 9u);
+    EXPECT_GE(rest.polarRight, 0.93 * rest.polar);
+    EXPECT_EQ(rest.neutralRight, rest.neutral);
+
+    EXPECT_GE(news.polar, 50);
+    EXPECT_GE(news.neutral, 25);
+    // Today's lexicon, drawn from reviews, places 17 of the 54 polar news sentences; 0.85 is
+    // the aim once it knows the opinion words of news.
+    EXPECT_GE(news.polarRight, 0.31 * news.polar);
+    EXPECT_EQ(news.neutralRight, news.neutral);
 }
 
 // The demo's phone request: the object document marks the opinion words only. The parts, the
