@@ -644,6 +644,7 @@ bool LoadCorpus(const std::string& xzPath, Corpus& corpus, std::string& error) {
 
 bool LoadLists(Params& params, std::string& error) {
     return (params.wordsPath.empty() || LoadWordList(params.wordsPath, params.listed, error)) &&
+           (params.newsWordsPath.empty() || LoadWordList(params.newsWordsPath, params.newsListed, error)) &&
            (params.notAlonePath.empty() || LoadWordSet(params.notAlonePath, params.notAlone, error));
 }
 
@@ -653,6 +654,7 @@ bool LoadCorpora(const std::string& reviewsXz, const std::string& newsXz, const 
         return false;
     std::vector<std::string> listed;
     for (const auto& e : params.listed) listed.push_back(e.first);
+    for (const auto& e : params.newsListed) listed.push_back(e.first);
     TagAlone(listed, corpus);
     return true;
 }
@@ -763,11 +765,13 @@ bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, in
     return ReadListLines(path, error, [&](const std::string& line, int n) {
         const size_t space = line.find(' ');
         const std::string sign = space == std::string::npos ? "" : line.substr(space + 1);
-        if (space == 0 || (sign != "+" && sign != "-")) {
-            error = path + ":" + std::to_string(n) + ": not `word +` or `word -`";
+        static const std::map<std::string, int> kSigns = {{"+", 1}, {"-", -1}, {"++", 2}, {"--", -2}};
+        auto it = kSigns.find(sign);
+        if (space == 0 || it == kSigns.end()) {
+            error = path + ":" + std::to_string(n) + ": not `word +`, `word -`, `word ++` or `word --`";
             return false;
         }
-        out.emplace_back(line.substr(0, space), sign == "+" ? 1 : -1);
+        out.emplace_back(line.substr(0, space), it->second);
         return true;
     });
 }
@@ -827,6 +831,9 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
     else if (a == "--listkeyness") params.listKeyness = std::atoi(v.c_str()) != 0;
     else if (a == "--wordclasses") params.wordClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--notalone") params.notAlonePath = v;
+    else if (a == "--newswords") params.newsWordsPath = v;
+    else if (a == "--newsfit") params.newsFitReviews = std::atoi(v.c_str());
+    else if (a == "--newsdamage") params.newsMaxDamage = std::atol(v.c_str());
     else if (a == "--phraseopinion") params.phraseOpinion = std::atoi(v.c_str()) != 0;
     else if (a == "--pairclasses") params.pairClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--hinge" || a == "--reviewpower") {
@@ -1099,9 +1106,16 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
     std::sort(lex.negations.begin(), lex.negations.end());
     // The listed opinion words by text (none that is a negation word or has no GBK form).
     std::map<std::string, int> listed;
+    auto Listable = [&](const std::string& word) {
+        return Gbk(word).size() >= 2 && std::find(lex.negations.begin(), lex.negations.end(), word) == lex.negations.end();
+    };
     for (const auto& e : params.listed)
-        if (Gbk(e.first).size() >= 2 && std::find(lex.negations.begin(), lex.negations.end(), e.first) == lex.negations.end())
-            listed.emplace(e.first, e.second);
+        if (Listable(e.first)) listed.emplace(e.first, e.second > 0 ? 1 : -1);
+    // The news list's words (those not listed above) join them, their strength kept apart.
+    std::map<std::string, int> newsWords;
+    for (const auto& e : params.newsListed)
+        if (Listable(e.first) && !listed.count(e.first)) newsWords.emplace(e.first, e.second);
+    for (const auto& e : newsWords) listed.emplace(e.first, e.second > 0 ? 1 : -1);
 
     // Reviews holding each word (and phrase), overall and by category, and the reviews of each
     // category.
@@ -1223,7 +1237,11 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
                 from.erase(list[f]);
             }
     };
-    KeepAligned(candidates, {});
+    // The news list's words are held to the engine's cut of the news instead (below): what the
+    // reviews make of their characters (不满 in 不满意) says nothing of how they stand in the news.
+    std::map<std::string, double> newsExempt;
+    for (const auto& e : newsWords) newsExempt.emplace(e.first, 0.0);
+    KeepAligned(candidates, newsExempt);
     std::vector<std::string> entries;
     std::vector<double> l2;
     for (const auto& e : candidates) {
@@ -1429,12 +1447,20 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
         std::vector<char> keep(entries.size(), 1);
         for (size_t f = 0; f < entries.size(); ++f)
             keep[f] = damage[f] <= params.maxDamage || std::fabs(w[f]) * inReviews[f] >= params.damageValue * damage[f];
+        // A word of the news list must leave the engine's cut of the news (nearly) as it is: it is
+        // there to read the news, not to cut it. It is held to this rule instead of the budget.
+        std::vector<char> newsCut(entries.size(), 0);
+        for (size_t f = 0; f < entries.size(); ++f)
+            if (newsWords.count(entries[f]) && damage[f] > params.newsMaxDamage) {
+                newsCut[f] = 1;
+                Drop(entries[f], "news cut");
+            }
         if (params.damageBudget >= 0) {
             // Least value for the stretches changed first, until the changes fit the budget.
             std::vector<size_t> order;
             long total = 0;
             for (size_t f = 0; f < entries.size(); ++f)
-                if (damage[f] > 0) {
+                if (damage[f] > 0 && !newsWords.count(entries[f])) {
                     order.push_back(f);
                     total += damage[f];
                 }
@@ -1448,8 +1474,10 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
                 total -= damage[order[k]];
             }
         }
-        for (size_t f = 0; f < entries.size(); ++f)
+        for (size_t f = 0; f < entries.size(); ++f) {
             if (!keep[f]) Drop(entries[f], "damage");
+            if (newsCut[f]) keep[f] = 0;
+        }
         if (KeepEntries(keep)) w = Fit(corpus, skipCat, -1, params, entries, l2, lex.negations);
     }
     int nTrainingCats = 0;
@@ -1570,30 +1598,64 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
             lex.negativeScale = bestScale;
         }
     }
+    // Words of the news list: the training reviews holding each (as the engine tags it).
+    std::vector<int> newsHeld(entries.size(), 0);
+    if (!newsWords.empty()) {
+        const std::unordered_map<std::string, int> index = EntryIndex(entries, lex.negations);
+        std::vector<int> units;
+        for (const Review& r : corpus.reviews) {
+            if (r.cat == skipCat) continue;
+            Units(corpus, r, index, units);
+            std::sort(units.begin(), units.end());
+            units.erase(std::unique(units.begin(), units.end()), units.end());
+            for (int u : units)
+                if (u >= 0 && size_t(u) < entries.size()) ++newsHeld[u];
+        }
+    }
+    // A news word the reviews hold often enough to fit it: its sign must be the listed one.
+    std::vector<char> reviewSign(entries.size(), 0);
+    for (size_t f = 0; f < entries.size(); ++f) {
+        auto it = newsWords.find(entries[f]);
+        if (it != newsWords.end() && newsHeld[f] >= params.newsFitReviews && (w[f] > 0.0) != (it->second > 0)) {
+            reviewSign[f] = 1;
+            Drop(entries[f], "review sign");
+        }
+    }
     if (!listed.empty()) {
         // A listed word the reviews say too little of, or the opposite of, weighs what the middle
-        // entry of its polarity weighs.
+        // entry of its polarity weighs; a news word the reviews hold too rarely weighs its
+        // strength class's default.
         std::vector<double> sizes[2];
+        auto NewsDefault = [&](size_t f) {
+            return newsWords.count(entries[f]) && !reviewSign[f] &&
+                   (newsHeld[f] < params.newsFitReviews || std::fabs(w[f]) < params.finalMinWeight);
+        };
         auto Fixed = [&](size_t f) {
             auto it = listed.find(entries[f]);
-            return it != listed.end() && (std::fabs(w[f]) < params.finalMinWeight || (w[f] > 0.0) != (it->second > 0));
+            return it != listed.end() && !newsWords.count(entries[f]) &&
+                   (std::fabs(w[f]) < params.finalMinWeight || (w[f] > 0.0) != (it->second > 0));
         };
         for (size_t f = 0; f < w.size(); ++f)
-            if (!Fixed(f) && std::fabs(w[f]) >= params.finalMinWeight && w[f] != 0.0) sizes[w[f] > 0.0].push_back(std::fabs(w[f]));
-        double median[2] = {1.0, 1.0};
+            if (!Fixed(f) && !NewsDefault(f) && !reviewSign[f] && std::fabs(w[f]) >= params.finalMinWeight && w[f] != 0.0)
+                sizes[w[f] > 0.0].push_back(std::fabs(w[f]));
+        double median[2] = {1.0, 1.0}, strong[2] = {1.0, 1.0};
         for (int k = 0; k < 2; ++k)
             if (!sizes[k].empty()) {
                 std::sort(sizes[k].begin(), sizes[k].end());
                 median[k] = sizes[k][sizes[k].size() / 2];
+                strong[k] = sizes[k][sizes[k].size() * 9 / 10];
             }
         for (size_t f = 0; f < w.size(); ++f)
             if (Fixed(f)) {
                 const int sign = listed.at(entries[f]);
                 w[f] = sign * median[sign > 0];
+            } else if (NewsDefault(f)) {
+                const int strength = newsWords.at(entries[f]);
+                w[f] = strength > 0 ? (strength > 1 ? strong[1] : median[1]) : -(strength < -1 ? strong[0] : median[0]);
             }
     }
     for (size_t f = 0; f < w.size(); ++f) {
-        if (std::fabs(w[f]) >= params.finalMinWeight)
+        if (!reviewSign[f] && std::fabs(w[f]) >= params.finalMinWeight)
             lex.weights.emplace_back(entries[f], Written(w[f], params.clip));
         else
             Drop(entries[f], "final weight");

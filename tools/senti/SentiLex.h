@@ -187,6 +187,19 @@ struct Params {
     double corpusMinWeight = 0.0;
     bool listSplits = false;  // listed words exempt from `maxNewsSplits` (the damage rules still apply)
     std::string wordsPath;  // the list's file, read by LoadWordList; "" none
+    // Opinion words of news and everyday text (a second hand-made list, LoadWordList: +1 / -1
+    // ordinary, +2 / -2 strong). A word also in `listed` is treated as listed there. The others
+    // are candidates as listed words are (held to the closed-class rule, free of the symbol,
+    // degree-word, class, topic, keyness, minimum-weight and news-split rules) but: one that
+    // changes the engine's cut of the news in more than `newsMaxDamage` stretches (NewsDamage)
+    // leaves ("news cut"); one held by `newsFitReviews` training reviews or more keeps its fitted
+    // weight, or leaves when that weight goes against its polarity ("review sign"); one held by
+    // fewer weighs its class's default (ordinary: the median size of the fitted entries of its
+    // polarity; strong: their 90th percentile).
+    std::vector<std::pair<std::string, int>> newsListed;
+    std::string newsWordsPath;  // its file; "" none
+    int newsFitReviews = 20;
+    long newsMaxDamage = 2;
     // A word of the corpus that is not listed is a candidate only when the engine tags it as an
     // adjective or an idiom (a, ad, an, ag, i, l; WordTag): nouns, verbs, adverbs, names, pronouns
     // and interjections carry an opinion inside a phrase if at all (可以 in 还可以, 总体 in 总体不错).
@@ -216,9 +229,10 @@ struct Params {
 bool ReadListLines(const std::string& path, std::string& error,
                    const std::function<bool(const std::string&, int)>& onLine);
 
-// Reads a word list: one `word +` or `word -` a line (UTF-8), blank lines and lines starting
-// with # skipped, into `out` (word, +1 / -1) in file order. False with `error` set on a file that
-// cannot be read or a malformed line.
+// Reads a word list: one `word +` or `word -` (ordinary), `word ++` or `word --` (strong) a line
+// (UTF-8), blank lines and lines starting with # skipped, into `out` (word, +1 / -1, strong ones
+// +2 / -2) in file order. False with `error` set on a file that cannot be read or a malformed
+// line.
 bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, int>>& out, std::string& error);
 
 // Reads a list of words: one word a line (UTF-8, the first blank-separated token), blank lines
@@ -226,7 +240,8 @@ bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, in
 // that cannot be read.
 bool LoadWordSet(const std::string& path, std::vector<std::string>& out, std::string& error);
 
-// Reads the lists `params` names (wordsPath into `listed`, notAlonePath into `notAlone`). False
+// Reads the lists `params` names (wordsPath into `listed`, newsWordsPath into `newsListed`,
+// notAlonePath into `notAlone`). False
 // with `error` set when one cannot be read or is malformed.
 bool LoadLists(Params& params, std::string& error);
 
@@ -258,7 +273,8 @@ struct Lexicon {
 // The lexicon learnt from every review whose category is not `skipCat` (-1: all), on the tagging
 // `Scorer` simulates. `dropped`, when given, receives for each candidate an opinion rule left out
 // the rule's name: "class" and "not alone" (words), "no opinion word", "name" and "polarity"
-// (phrases), "pair class" (negated pairs); "closed", "symbol", "edge", "boundary", "keyness or
+// (phrases), "pair class" (negated pairs), "news cut" and "review sign" (words of `newsListed`);
+// "closed", "symbol", "edge", "boundary", "keyness or
 // topic", "weight", "news splits", "damage" and "final weight" (the earlier rules).
 Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params,
                std::map<std::string, std::string>* dropped = nullptr);
