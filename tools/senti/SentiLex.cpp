@@ -429,6 +429,41 @@ std::vector<double> BoundaryShares(const Corpus& corpus, int skipCat, bool news,
     return share;
 }
 
+// By word of `words` (UTF-8): its occurrences in `texts`, each text read from left to right, the
+// longest word starting at a character taken and the search going on behind it.
+std::vector<long> TextOccurrences(const std::vector<std::string>& texts, const std::vector<std::string>& words) {
+    Index ix;
+    for (size_t f = 0; f < words.size(); ++f) ix.Add(words[f], int(f));
+    std::vector<long> count(words.size(), 0);
+    std::string key;
+    for (const std::string& text : texts)
+        for (size_t p = 0; p < text.size();) {
+            key.clear();
+            size_t q = p, next = 0, bestEnd = 0;
+            int best = -1;
+            while (q < text.size()) {
+                const unsigned char b = static_cast<unsigned char>(text[q]);
+                const size_t len = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1, text.size() - q);
+                key.append(text, q, len);
+                q += len;
+                if (!next) next = q;
+                auto it = ix.map.find(key);
+                if (it == ix.map.end()) break;
+                if (it->second >= 0) {
+                    best = it->second;
+                    bestEnd = q;
+                }
+            }
+            if (best >= 0) {
+                ++count[best];
+                p = bestEnd;
+            } else {
+                p = next;
+            }
+        }
+    return count;
+}
+
 // A tag the engine gives names, numbers, quantities, times, pronouns, prepositions,
 // conjunctions, auxiliaries and particles (morphemes of these included): words of those classes
 // carry no opinion of their own.
@@ -656,7 +691,46 @@ bool LoadCorpora(const std::string& reviewsXz, const std::string& newsXz, const 
     for (const auto& e : params.listed) listed.push_back(e.first);
     for (const auto& e : params.newsListed) listed.push_back(e.first);
     TagAlone(listed, corpus);
+    for (const std::string& path : params.newsLabelPaths)
+        if (!ReadNewsLabels(path, newsXz, corpus.labelled, error)) return false;
     return true;
+}
+
+bool ReadNewsLabels(const std::string& path, const std::string& newsXz, std::vector<std::pair<int, std::string>>& out,
+                    std::string& error) {
+    std::map<int, std::vector<NewsSentence>> days;  // the sentences of each day named, read once
+    std::string readError;
+    const bool ok = ReadListLines(path, error, [&](const std::string& line, int n) {
+        const std::vector<std::string> f = SplitAt(line, '\t');
+        const std::string where = path + ":" + std::to_string(n) + ": ";
+        const int kind = f.empty() ? 2 : f[0] == "pos" ? 1 : f[0] == "neg" ? -1 : f[0] == "zero" ? 0 : 2;
+        if (f.size() != 4 || kind == 2 || f[1].find_first_not_of("0123456789") != std::string::npos || f[2].size() < 8) {
+            error = where + "not kind, number, paragraph and length";
+            return false;
+        }
+        const int day = std::atoi(f[2].substr(6, 2).c_str());
+        if (day < 1 || day > kNewsLastDay) {
+            error = where + "day " + std::to_string(day) + " is not a training day";
+            return false;
+        }
+        if (!days.count(day) && !NewsSentences(newsXz, day, 6, days[day], readError)) {
+            error = where + readError;
+            return false;
+        }
+        const std::vector<NewsSentence>& sentences = days[day];
+        const size_t index = std::strtoul(f[1].c_str(), nullptr, 10);
+        size_t chars = 0;
+        if (index < sentences.size())
+            for (char c : sentences[index].text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (index >= sentences.size() || sentences[index].paragraph != f[2] || std::to_string(chars) != f[3]) {
+            error = where + "sentence " + f[1] + " of day " + std::to_string(day) + " is not " + f[2] + " of " + f[3] +
+                    " characters";
+            return false;
+        }
+        out.emplace_back(kind, sentences[index].text);
+        return true;
+    });
+    return ok;
 }
 
 void TagAlone(const std::vector<std::string>& words, Corpus& corpus) {
@@ -834,6 +908,9 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
     else if (a == "--newswords") params.newsWordsPath = v;
     else if (a == "--newsfit") params.newsFitReviews = std::atoi(v.c_str());
     else if (a == "--newsdamage") params.newsMaxDamage = std::atol(v.c_str());
+    else if (a == "--newslabels") params.newsLabelPaths = SplitAt(v, ',');
+    else if (a == "--newsneutral") params.newsNeutralMin = std::atoi(v.c_str());
+    else if (a == "--newsmax") params.newsMaxCount = std::atol(v.c_str());
     else if (a == "--phraseopinion") params.phraseOpinion = std::atoi(v.c_str()) != 0;
     else if (a == "--pairclasses") params.pairClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--hinge" || a == "--reviewpower") {
@@ -1218,12 +1295,44 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
         candidates.emplace(corpus.words[w], params.l2 * (1.0 + params.topicPenalty * concentration));
     }
     // Listed words too must not be closed-class words of the news (贵 is mostly a name there).
+    // A word of the news list must read the labelled training news as their reader does, and
+    // an ordinary one must not be a stock word of the news.
+    std::map<std::string, long> newsHeldCount;
+    if (params.newsMaxCount >= 0 && !newsWords.empty()) {
+        std::vector<std::string> words;
+        for (const auto& e : newsWords) words.push_back(e.first);
+        const std::vector<long> count = TextOccurrences(corpus.newsTexts, words);
+        for (size_t k = 0; k < words.size(); ++k) newsHeldCount[words[k]] = count[k];
+    }
     for (const auto& e : listed) {
         auto id = corpus.ids.find(e.first);
-        if (id == corpus.ids.end() || !Closed(id->second))
-            candidates.emplace(e.first, params.l2);
-        else
+        if (id != corpus.ids.end() && Closed(id->second)) {
             Drop(e.first, "closed");
+            continue;
+        }
+        auto held = newsHeldCount.find(e.first);
+        if (held != newsHeldCount.end() && std::abs(newsWords.at(e.first)) < 2 && held->second > params.newsMaxCount) {
+            Drop(e.first, "news frequent");
+            candidates.erase(e.first);  // a word of the cut is a candidate already
+            continue;
+        }
+        if (newsWords.count(e.first) && !corpus.labelled.empty()) {
+            int side = 0, against = 0, neutral = 0;
+            for (const auto& l : corpus.labelled)
+                if (l.second.find(e.first) != std::string::npos)
+                    (l.first == 0 ? neutral : l.first == e.second ? side : against) += 1;
+            if (against > side) {
+                Drop(e.first, "news sign");
+                candidates.erase(e.first);
+                continue;
+            }
+            if (neutral >= std::max(1, params.newsNeutralMin) && neutral > side) {
+                Drop(e.first, "news neutral");
+                candidates.erase(e.first);
+                continue;
+            }
+        }
+        candidates.emplace(e.first, params.l2);
     }
     auto KeepAligned = [&](std::map<std::string, double>& from, const std::map<std::string, double>& keep) {
         if (params.minBoundary <= 0.0) return;

@@ -59,6 +59,9 @@ struct Corpus {
     // a character of an open class, the first one's (扎 in 扎人, 靠 in 靠谱, 难 in 难喝).
     std::unordered_map<std::string, std::string> aloneTag;
     std::vector<std::string> texts;  // each review's text (UTF-8), as `reviews`
+    // Sentences of training news days a reader labelled (ReadNewsLabels): +1 positive, -1
+    // negative, 0 neutral, with the sentence's text (UTF-8).
+    std::vector<std::pair<int, std::string>> labelled;
     // A folder holding a data directory without any field dictionary, in which `Recut` can import
     // a lexicon and cut the reviews again; "" when there is none (the tagging is then simulated).
     std::string dataFolder;
@@ -196,10 +199,20 @@ struct Params {
     // weight, or leaves when that weight goes against its polarity ("review sign"); one held by
     // fewer weighs its class's default (ordinary: the median size of the fitted entries of its
     // polarity; strong: their 90th percentile).
+    // Held to the labelled training news too (`Corpus::labelled`): one that more labelled
+    // sentences hold against its polarity than on its side leaves ("news sign"), and so does
+    // one that at least `newsNeutralMin` neutral sentences hold, more than hold it on its side
+    // ("news neutral"); a sentence holds a word when it holds its characters.
     std::vector<std::pair<std::string, int>> newsListed;
     std::string newsWordsPath;  // its file; "" none
+    std::vector<std::string> newsLabelPaths;  // the labels' files (ReadNewsLabels), read by LoadCorpora
+    int newsNeutralMin = 1;
+    // An ordinary word of the news list that the news paragraphs (days 1-kNewsLastDay) hold more
+    // than this many times leaves ("news frequent"): the stock words of reports, plans and wishes
+    // (积极, 支持, 改善) score the plain news; -1 none.
+    long newsMaxCount = -1;
     int newsFitReviews = 20;
-    long newsMaxDamage = 2;
+    long newsMaxDamage = 0;
     // A word of the corpus that is not listed is a candidate only when the engine tags it as an
     // adjective or an idiom (a, ad, an, ag, i, l; WordTag): nouns, verbs, adverbs, names, pronouns
     // and interjections carry an opinion inside a phrase if at all (可以 in 还可以, 总体 in 总体不错).
@@ -245,9 +258,19 @@ bool LoadWordSet(const std::string& path, std::vector<std::string>& out, std::st
 // with `error` set when one cannot be read or is malformed.
 bool LoadLists(Params& params, std::string& error);
 
+// Reads a file of labelled news sentences (lines "kind<TAB>number<TAB>paragraph<TAB>characters",
+// kind zero, pos or neg, the number the sentence's in its day as NewsSentences gives them, blank
+// lines and lines starting with # skipped) and appends each sentence's label and text, taken
+// from the news corpus `newsXz`, to `out`. Only days 1 to kNewsLastDay: the held-out day is
+// refused. False with `error` set on a file that cannot be read, a malformed line, a sentence
+// that is not the one the line names or a day past kNewsLastDay.
+bool ReadNewsLabels(const std::string& path, const std::string& newsXz, std::vector<std::pair<int, std::string>>& out,
+                    std::string& error);
+
 // With the engine started (code 1): the reviews (LoadCorpus), then days 1-kNewsLastDay of the
 // news when `newsXz` is not "" (LoadNews), then the listed words of `params` standing alone
-// (TagAlone). False with `error` set as those do.
+// (TagAlone), then the labelled news of `params.newsLabelPaths` (ReadNewsLabels). False with
+// `error` set as those do.
 bool LoadCorpora(const std::string& reviewsXz, const std::string& newsXz, const Params& params, Corpus& corpus,
                  std::string& error);
 
