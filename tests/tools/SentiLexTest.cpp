@@ -780,15 +780,20 @@ TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
     std::map<std::string, std::string> dropped;
     std::map<std::string, double> w = Weights(&dropped);
     ASSERT_TRUE(w.count("好") && w.count("差") && w.count("棒") && w.count("烂"));
-    // 棒 is fitted (held by 20 reviews), not its strong default; 胜利 leaves on its review sign.
+    // 棒 is fitted (held by 20 reviews), not its strong default; 胜利, fitted against its
+    // polarity, weighs the ordinary positive default, or leaves when the reviews' sign decides.
     EXPECT_GT(w["棒"], 0.1);
-    EXPECT_FALSE(w.count("胜利"));
-    EXPECT_EQ("review sign", dropped["胜利"]);
+    ASSERT_TRUE(w.count("胜利"));
+    EXPECT_DOUBLE_EQ(w["好"], w["胜利"]);  // the positive fitted entries: 好 and 棒, 好 the larger
     // 成功 is on the review list: listed there, positive, whatever the news list says.
     ASSERT_TRUE(w.count("成功"));
     EXPECT_GT(w["成功"], 0.0);
     // The negative entries fitted: 差 and 烂. Ordinary 亏损 weighs the median (of two, the
     // larger), strong 惨败 and 灾难 the 90th percentile (here the larger too).
+    p.newsReviewSignLeaves = true;
+    EXPECT_FALSE(Weights(&dropped).count("胜利"));
+    EXPECT_EQ("review sign", dropped["胜利"]);
+    p.newsReviewSignLeaves = false;
     const double larger = std::min(w["差"], w["烂"]);
     EXPECT_DOUBLE_EQ(larger, w["亏损"]);
     EXPECT_DOUBLE_EQ(larger, w["惨败"]);

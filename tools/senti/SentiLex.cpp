@@ -911,6 +911,8 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
     else if (a == "--newslabels") params.newsLabelPaths = SplitAt(v, ',');
     else if (a == "--newsneutral") params.newsNeutralMin = std::atoi(v.c_str());
     else if (a == "--newsmax") params.newsMaxCount = std::atol(v.c_str());
+    else if (a == "--newssign") params.newsSignMin = std::atoi(v.c_str());
+    else if (a == "--reviewsign") params.newsReviewSignLeaves = std::atoi(v.c_str()) != 0;
     else if (a == "--phraseopinion") params.phraseOpinion = std::atoi(v.c_str()) != 0;
     else if (a == "--pairclasses") params.pairClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--hinge" || a == "--reviewpower") {
@@ -952,7 +954,9 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
 // opinion: a word of the corpus only as an adjective or idiom and not of the list of words
 // without opinion of their own (`notAlone`, read by the caller), a phrase only with an opinion
 // word of its sign and without a name, 不 pairs only for adjectives, verbs and words the reviews
-// write after 不.
+// write after 不. With a list of news opinion words (`newsListed`): each a candidate as a listed
+// word, none that changes the engine's cut of the news in more than 2 stretches, the fitted weight where 20
+// training reviews hold the word, else its strength class's default.
 Params DefaultParams() {
     Params p;
     p.hingeShares = {0.0, 0.35, 0.7};
@@ -1321,7 +1325,7 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
             for (const auto& l : corpus.labelled)
                 if (l.second.find(e.first) != std::string::npos)
                     (l.first == 0 ? neutral : l.first == e.second ? side : against) += 1;
-            if (against > side) {
+            if (against >= std::max(1, params.newsSignMin) && against > side) {
                 Drop(e.first, "news sign");
                 candidates.erase(e.first);
                 continue;
@@ -1725,7 +1729,8 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
     std::vector<char> reviewSign(entries.size(), 0);
     for (size_t f = 0; f < entries.size(); ++f) {
         auto it = newsWords.find(entries[f]);
-        if (it != newsWords.end() && newsHeld[f] >= params.newsFitReviews && (w[f] > 0.0) != (it->second > 0)) {
+        if (params.newsReviewSignLeaves && it != newsWords.end() && newsHeld[f] >= params.newsFitReviews &&
+            (w[f] > 0.0) != (it->second > 0)) {
             reviewSign[f] = 1;
             Drop(entries[f], "review sign");
         }
@@ -1736,8 +1741,10 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
         // strength class's default.
         std::vector<double> sizes[2];
         auto NewsDefault = [&](size_t f) {
-            return newsWords.count(entries[f]) && !reviewSign[f] &&
-                   (newsHeld[f] < params.newsFitReviews || std::fabs(w[f]) < params.finalMinWeight);
+            auto it = newsWords.find(entries[f]);
+            return it != newsWords.end() && !reviewSign[f] &&
+                   (newsHeld[f] < params.newsFitReviews || std::fabs(w[f]) < params.finalMinWeight ||
+                    (w[f] > 0.0) != (it->second > 0));
         };
         auto Fixed = [&](size_t f) {
             auto it = listed.find(entries[f]);

@@ -196,9 +196,9 @@ struct Params {
     // degree-word, class, topic, keyness, minimum-weight and news-split rules) but: one that
     // changes the engine's cut of the news in more than `newsMaxDamage` stretches (NewsDamage)
     // leaves ("news cut"); one held by `newsFitReviews` training reviews or more keeps its fitted
-    // weight, or leaves when that weight goes against its polarity ("review sign"); one held by
-    // fewer weighs its class's default (ordinary: the median size of the fitted entries of its
-    // polarity; strong: their 90th percentile).
+    // weight unless that weight goes against its polarity (see `newsReviewSignLeaves`); one held
+    // by fewer, or fitted against its polarity, weighs its class's default (ordinary: the median
+    // size of the fitted entries of its polarity; strong: their 90th percentile).
     // Held to the labelled training news too (`Corpus::labelled`): one that more labelled
     // sentences hold against its polarity than on its side leaves ("news sign"), and so does
     // one that at least `newsNeutralMin` neutral sentences hold, more than hold it on its side
@@ -207,12 +207,16 @@ struct Params {
     std::string newsWordsPath;  // its file; "" none
     std::vector<std::string> newsLabelPaths;  // the labels' files (ReadNewsLabels), read by LoadCorpora
     int newsNeutralMin = 1;
+    int newsSignMin = 1;  // the labelled sentences against its polarity it takes for "news sign"
+    // Whether a news word fitted against its polarity leaves ("review sign") rather than weighing
+    // its class's default (the reviews mostly write such words negated: 不用担心, 没有损失).
+    bool newsReviewSignLeaves = false;
     // An ordinary word of the news list that the news paragraphs (days 1-kNewsLastDay) hold more
     // than this many times leaves ("news frequent"): the stock words of reports, plans and wishes
     // (积极, 支持, 改善) score the plain news; -1 none.
     long newsMaxCount = -1;
     int newsFitReviews = 20;
-    long newsMaxDamage = 0;
+    long newsMaxDamage = 2;
     // A word of the corpus that is not listed is a candidate only when the engine tags it as an
     // adjective or an idiom (a, ad, an, ag, i, l; WordTag): nouns, verbs, adverbs, names, pronouns
     // and interjections carry an opinion inside a phrase if at all (可以 in 还可以, 总体 in 总体不错).
