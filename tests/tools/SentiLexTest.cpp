@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -756,13 +757,16 @@ TEST(SentiLexTest, NewsSentencesCutTheDaysParagraphs) {
 // news's own frequency leave out the words their rules name; a word of both lists is a listed one.
 TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
     // 0 好, 1 差 and 2 棒 / 3 烂 (both many reviews), 4 成功 (2 reviews), 5 惨败 (none), 6 灾难
-    // (none, strong), 7 胜利 (many, all negative: against its polarity), 8 亏损 (none).
-    sentilex::Corpus c = HandCorpus({"a", "b"}, {"好", "差", "棒", "烂", "成功", "惨败", "灾难", "胜利", "亏损"});
+    // (none, strong), 7 胜利 (many, all negative: against its polarity), 8 亏损 (none), 9 坏 (a
+    // third negative word, in a few negative reviews beside 差).
+    sentilex::Corpus c =
+        HandCorpus({"a", "b"}, {"好", "差", "棒", "烂", "成功", "惨败", "灾难", "胜利", "亏损", "坏"});
     for (int cat = 0; cat < 2; ++cat)
         for (int i = 0; i < 60; ++i) {
             const bool positive = i % 2 == 0;
             std::vector<int> words = {positive ? 0 : 1};
             if (i % 6 < 2) words.push_back(positive ? 2 : 3);
+            if (!positive && i % 10 == 3) words.push_back(9);
             if (i % 4 == 1) words.push_back(7);
             if (cat == 0 && i < 2) words.push_back(4);
             AddReview(c, cat, positive, words);
@@ -788,15 +792,17 @@ TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
     // 成功 is on the review list: listed there, positive, whatever the news list says.
     ASSERT_TRUE(w.count("成功"));
     EXPECT_GT(w["成功"], 0.0);
-    // The negative entries fitted: 差 and 烂. Ordinary 亏损 weighs the median (of two, the
-    // larger), strong 惨败 and 灾难 the 90th percentile (here the larger too).
     p.newsReviewSignLeaves = true;
     EXPECT_FALSE(Weights(&dropped).count("胜利"));
     EXPECT_EQ("review sign", dropped["胜利"]);
     p.newsReviewSignLeaves = false;
-    const double larger = std::min(w["差"], w["烂"]);
-    EXPECT_DOUBLE_EQ(larger, w["亏损"]);
-    EXPECT_DOUBLE_EQ(larger, w["惨败"]);
+    // The negative entries fitted: 差, 烂 and 坏. Ordinary 亏损 weighs the middle one, strong 惨败
+    // and 灾难 the 90th percentile (of three, the largest).
+    std::vector<double> sizes = {-w["差"], -w["烂"], -w["坏"]};
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_LT(sizes[1], sizes[2]);
+    EXPECT_DOUBLE_EQ(-sizes[1], w["亏损"]);
+    EXPECT_DOUBLE_EQ(-sizes[2], w["惨败"]);
     EXPECT_DOUBLE_EQ(w["惨败"], w["灾难"]);
 
     // Labelled training news: 亏损 in a positive sentence only (against its sign), 灾难 in two
@@ -851,4 +857,43 @@ TEST(SentiLexTest, NewsLabelsReadTrainingDaysOnly) {
         EXPECT_NE(std::string::npos, error.find("bad.txt:1")) << error;
     }
     EXPECT_FALSE(sentilex::ReadNewsLabels(dir.file("none.txt"), xz, out, error));
+}
+
+// A word of the news list that changes the engine's cut of the news (能去 joins 能 去) leaves
+// under the news-cut rule, as many stretches as allowed; 好, which changes nothing, stays.
+TEST(SentiLexTest, NewsWordsThatChangeTheNewsCutLeave) {
+    kxtest::TempDir dir;
+    const std::string utf8 = "19980101-01-001-001/m  我们/r  不/d  能/v  去/v  。/w  \r\n";
+    tstring gbk;
+    UTF8ToANSI(utf8.c_str(), gbk);
+    kxtest::WriteAll(dir.file("news.txt"), gbk);
+    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    LinkDataWithoutField(dir.file("cut"));
+    ASSERT_EQ(1, KOVEX_Init(dir.file("cut").c_str(), 1));
+    sentilex::Corpus corpus = HandCorpus({"a"}, {"好", "差"});
+    std::string error;
+    const bool loaded = sentilex::LoadNews(dir.file("news.txt.xz"), sentilex::kNewsLastDay, corpus, error);
+    KOVEX_Exit();
+    ASSERT_TRUE(loaded) << error;
+    corpus.dataFolder = dir.file("cut");
+    for (int i = 0; i < 20; ++i) AddReview(corpus, 0, i % 2 == 0, {i % 2});
+    ASSERT_EQ(1, sentilex::NewsDamage(corpus, {"能去"}, {}).at(0));
+
+    sentilex::Params p = PlainParams();
+    p.damageBudget = 1000;
+    p.newsListed = {{"好", 1}, {"能去", 1}};
+    p.newsMaxDamage = 0;
+    auto Entries = [&](std::map<std::string, std::string>* dropped) {
+        std::set<std::string> out;
+        for (const auto& e : sentilex::Derive(corpus, -1, p, dropped).weights) out.insert(e.first);
+        return out;
+    };
+    std::map<std::string, std::string> dropped;
+    std::set<std::string> entries = Entries(&dropped);
+    EXPECT_TRUE(entries.count("好"));
+    EXPECT_FALSE(entries.count("能去"));
+    EXPECT_EQ("news cut", dropped["能去"]);
+    p.newsMaxDamage = 1;
+    entries = Entries(nullptr);
+    EXPECT_TRUE(entries.count("好") && entries.count("能去"));
 }
