@@ -7,7 +7,7 @@
 #                                            calls (BUILD/bin/sentieval); fails when the mean
 #                                            accuracy is below FLOOR
 #                                            and the pooled one below 0.883, or when its entries
-#                                            tag more than 3.1 % of the news tokens with a weight
+#                                            tag more than 3.2 % of the news tokens with a weight
 # Both read the news corpus (derive_data.default_corpus()) for the cut of ordinary text, the
 # list of opinion words data/OpinionWords.txt, the list of news opinion words
 # data/NewsOpinionWords.txt, the labelled sentences of training news days
@@ -56,7 +56,7 @@ case $mode in
     ;;
   measure)
     (cd "$scratch" && "$build/bin/sentieval" --news "$news" "${lists[@]}" --floor "$3" \
-      --pooled-floor 0.883 --news-ceiling 0.031 "$build" "$corpus" work)
+      --pooled-floor 0.883 --news-ceiling 0.032 "$build" "$corpus" work)
     rm -rf "$scratch"
     ;;
   *)

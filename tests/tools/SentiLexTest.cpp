@@ -805,9 +805,10 @@ TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
     EXPECT_DOUBLE_EQ(-sizes[2], w["惨败"]);
     EXPECT_DOUBLE_EQ(w["惨败"], w["灾难"]);
 
-    // Labelled training news: 亏损 in a positive sentence only (against its sign), 灾难 in two
+    // Labelled training news: 亏损 in two positive sentences only (against its sign), 灾难 in two
     // neutral ones and one negative, 惨败 in one neutral and one negative (stays).
-    c.labelled = {{1, "公司扭亏损为盈"}, {0, "灾难片上映"}, {0, "灾难预报"}, {-1, "一场灾难"}, {0, "惨败之后"}, {-1, "惨败"}};
+    c.labelled = {{1, "公司扭亏损为盈"}, {1, "亏损大减"}, {0, "灾难片上映"}, {0, "灾难预报"},
+                  {-1, "一场灾难"},      {0, "惨败之后"}, {-1, "惨败"}};
     dropped.clear();
     w = Weights(&dropped);
     EXPECT_FALSE(w.count("亏损"));
@@ -815,8 +816,14 @@ TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
     EXPECT_FALSE(w.count("灾难"));
     EXPECT_EQ("news neutral", dropped["灾难"]);
     EXPECT_TRUE(w.count("惨败"));
-    p.newsNeutralMin = 3;  // two neutral sentences are not enough now
-    EXPECT_TRUE(Weights().count("灾难"));
+    p.newsNeutralMin = 3;  // two neutral sentences are not enough now, nor two against
+    p.newsSignMin = 3;
+    w = Weights();
+    EXPECT_TRUE(w.count("灾难") && w.count("亏损"));
+    p.newsNeutralMin = 1;  // one neutral sentence is enough now, but 惨败's is matched by a negative one
+    EXPECT_TRUE(Weights().count("惨败"));
+    c.labelled.push_back({0, "惨败原因"});
+    EXPECT_FALSE(Weights().count("惨败"));
     c.labelled.clear();
 
     // The frequency rule leaves out an ordinary word the news holds often, never a strong one.

@@ -206,8 +206,8 @@ struct Params {
     std::vector<std::pair<std::string, int>> newsListed;
     std::string newsWordsPath;  // its file; "" none
     std::vector<std::string> newsLabelPaths;  // the labels' files (ReadNewsLabels), read by LoadCorpora
-    int newsNeutralMin = 1;
-    int newsSignMin = 1;  // the labelled sentences against its polarity it takes for "news sign"
+    int newsNeutralMin = 2;
+    int newsSignMin = 2;  // the labelled sentences against its polarity it takes for "news sign"
     // Whether a news word fitted against its polarity leaves ("review sign") rather than weighing
     // its class's default (the reviews mostly write such words negated: 不用担心, 没有损失).
     bool newsReviewSignLeaves = false;
