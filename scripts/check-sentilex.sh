@@ -6,11 +6,13 @@
 #   check-sentilex.sh measure BUILD FLOOR   leave-one-category-out through the library's own
 #                                            calls (BUILD/bin/sentieval); fails when the mean
 #                                            accuracy is below FLOOR
-#                                            and the pooled one below 0.881, or when its entries
-#                                            tag more than 1.2 % of the news tokens with a weight
+#                                            and the pooled one below 0.883, or when its entries
+#                                            tag more than 3.2 % of the news tokens with a weight
 # Both read the news corpus (derive_data.default_corpus()) for the cut of ordinary text, the
-# list of opinion words data/OpinionWords.txt and the list of words without opinion of their own
-# data/NotOpinionWords.txt. Skipped (77) when the review or the news corpus is absent.
+# list of opinion words data/OpinionWords.txt, the list of news opinion words
+# data/NewsOpinionWords.txt, the labelled sentences of training news days
+# tests/data/sentiment/news-day08.txt and -day19.txt and the list of words without opinion of
+# their own data/NotOpinionWords.txt. Skipped (77) when the review or the news corpus is absent.
 set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
@@ -33,6 +35,9 @@ if [ -z "$news" ] || [ ! -f "$news" ]; then
   echo "news corpus not found: skipped"
   exit 77
 fi
+lists=(--words "$root/data/OpinionWords.txt" --newswords "$root/data/NewsOpinionWords.txt"
+  --newslabels "$root/tests/data/sentiment/news-day08.txt,$root/tests/data/sentiment/news-day19.txt"
+  --notalone "$root/data/NotOpinionWords.txt")
 scratch=$build/sentilex-$mode
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -40,8 +45,7 @@ case $mode in
   rederive)
     cp -rL "$build/Data" "$scratch/Data"
     rm -f "$scratch/Data"/FieldDict.*
-    (cd "$scratch" && "$build/bin/sentilex" --news "$news" --words "$root/data/OpinionWords.txt" \
-      --notalone "$root/data/NotOpinionWords.txt" . "$corpus" lexicon.txt)
+    (cd "$scratch" && "$build/bin/sentilex" --news "$news" "${lists[@]}" . "$corpus" lexicon.txt)
     if cmp "$scratch/lexicon.txt" "$root/data/FieldDict.txt"; then
       echo "data/FieldDict.txt reproduced exactly"
       rm -rf "$scratch"
@@ -51,9 +55,8 @@ case $mode in
     fi
     ;;
   measure)
-    (cd "$scratch" && "$build/bin/sentieval" --news "$news" --words "$root/data/OpinionWords.txt" \
-      --notalone "$root/data/NotOpinionWords.txt" --floor "$3" \
-      --pooled-floor 0.881 --news-ceiling 0.012 "$build" "$corpus" work)
+    (cd "$scratch" && "$build/bin/sentieval" --news "$news" "${lists[@]}" --floor "$3" \
+      --pooled-floor 0.883 --news-ceiling 0.032 "$build" "$corpus" work)
     rm -rf "$scratch"
     ;;
   *)

@@ -13,7 +13,10 @@
 // ordinary text would split or merge words with (the defaults need it; day 27 is never read).
 // --words names the list of opinion words (data/OpinionWords.txt, `word +` / `word -` lines) that
 // are candidates whatever the reviews say; the shipped lexicon is derived with it.
-// --notalone names the list of words without opinion of their own (data/NotOpinionWords.txt, one
+// --newswords names the list of news opinion words (data/NewsOpinionWords.txt, `word +`, `word -`,
+// `word ++`, `word --` lines) and --newslabels the files of labelled sentences of training news
+// days (tests/data/sentiment/news-day08.txt,...) their rules read; the shipped lexicon is derived
+// with both. --notalone names the list of words without opinion of their own (data/NotOpinionWords.txt, one
 // word a line) that are never word entries. --newsshare prints the share of the news tokens the
 // lexicon weights, --showdamage the entries that change the engine's cut of the news, --explain
 // w1,w2 each word's counts by category, --dropped FILE writes each candidate an opinion rule left

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -541,12 +542,13 @@ TEST(SentiLexTest, NegatedPairsAndTheFinalMinimum) {
 // without its sign is refused with its number.
 TEST(SentiLexTest, WordListReadsSignsAndRefusesMalformedLines) {
     kxtest::TempDir dir;
-    kxtest::WriteAll(dir.file("ok.txt"), "# praise\n好 +\r\n\n差 -\n太贵 -\n");
+    kxtest::WriteAll(dir.file("ok.txt"), "# praise\n好 +\r\n\n差 -\n太贵 -\n夺冠 ++\n惨败 --\n");
     std::vector<std::pair<std::string, int>> list;
     std::string error;
     ASSERT_TRUE(sentilex::LoadWordList(dir.file("ok.txt"), list, error)) << error;
-    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"好", 1}, {"差", -1}, {"太贵", -1}}), list);
-    for (const char* bad : {"好 +\n差\n", "好 +\n差 x\n", "好 +\n -\n", "好 +\n差 + \n"}) {
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"好", 1}, {"差", -1}, {"太贵", -1}, {"夺冠", 2}, {"惨败", -2}}),
+              list);
+    for (const char* bad : {"好 +\n差\n", "好 +\n差 x\n", "好 +\n -\n", "好 +\n差 + \n", "好 +\n差 +-\n", "好 +\n差 +++\n"}) {
         kxtest::WriteAll(dir.file("bad.txt"), bad);
         EXPECT_FALSE(sentilex::LoadWordList(dir.file("bad.txt"), list, error)) << bad;
         EXPECT_NE(std::string::npos, error.find("bad.txt:2")) << error;
@@ -747,4 +749,158 @@ TEST(SentiLexTest, NewsSentencesCutTheDaysParagraphs) {
     EXPECT_EQ(3u, s.size());  // 我们去公园
     EXPECT_FALSE(sentilex::NewsSentences(dir.file("news.txt.xz"), 25, 6, s, error));
     EXPECT_FALSE(sentilex::NewsSentences(dir.file("none.xz"), 27, 6, s, error));
+}
+
+// The news list: a word the reviews hold rarely weighs its strength class's default (ordinary the
+// median fitted entry of its polarity, strong the 90th percentile), one they hold often keeps its
+// fitted weight or, fitted against its polarity, leaves; the labelled training news and the
+// news's own frequency leave out the words their rules name; a word of both lists is a listed one.
+TEST(SentiLexTest, NewsWordsFitOrTakeTheirClassDefault) {
+    // 0 好, 1 差 and 2 棒 / 3 烂 (both many reviews), 4 成功 (2 reviews), 5 惨败 (none), 6 灾难
+    // (none, strong), 7 胜利 (many, all negative: against its polarity), 8 亏损 (none), 9 坏 (a
+    // third negative word, in a few negative reviews beside 差).
+    sentilex::Corpus c =
+        HandCorpus({"a", "b"}, {"好", "差", "棒", "烂", "成功", "惨败", "灾难", "胜利", "亏损", "坏"});
+    for (int cat = 0; cat < 2; ++cat)
+        for (int i = 0; i < 60; ++i) {
+            const bool positive = i % 2 == 0;
+            std::vector<int> words = {positive ? 0 : 1};
+            if (i % 6 < 2) words.push_back(positive ? 2 : 3);
+            if (!positive && i % 10 == 3) words.push_back(9);
+            if (i % 4 == 1) words.push_back(7);
+            if (cat == 0 && i < 2) words.push_back(4);
+            AddReview(c, cat, positive, words);
+        }
+    sentilex::Params p = PlainParams();
+    p.finalMinWeight = 0.1;
+    p.listed = {{"好", 1}, {"差", -1}, {"成功", 1}};
+    p.newsListed = {{"成功", -2}, {"惨败", -2}, {"灾难", -2}, {"胜利", 1}, {"亏损", -1}, {"棒", 2}};
+    p.newsFitReviews = 10;
+    auto Weights = [&](std::map<std::string, std::string>* dropped = nullptr) {
+        std::map<std::string, double> out;
+        for (const auto& e : sentilex::Derive(c, -1, p, dropped).weights) out[e.first] = e.second;
+        return out;
+    };
+    std::map<std::string, std::string> dropped;
+    std::map<std::string, double> w = Weights(&dropped);
+    ASSERT_TRUE(w.count("好") && w.count("差") && w.count("棒") && w.count("烂"));
+    // 棒 is fitted (held by 20 reviews), not its strong default; 胜利, fitted against its
+    // polarity, weighs the ordinary positive default, or leaves when the reviews' sign decides.
+    EXPECT_GT(w["棒"], 0.1);
+    ASSERT_TRUE(w.count("胜利"));
+    EXPECT_DOUBLE_EQ(w["好"], w["胜利"]);  // the positive fitted entries: 好 and 棒, 好 the larger
+    // 成功 is on the review list: listed there, positive, whatever the news list says.
+    ASSERT_TRUE(w.count("成功"));
+    EXPECT_GT(w["成功"], 0.0);
+    p.newsReviewSignLeaves = true;
+    EXPECT_FALSE(Weights(&dropped).count("胜利"));
+    EXPECT_EQ("review sign", dropped["胜利"]);
+    p.newsReviewSignLeaves = false;
+    // The negative entries fitted: 差, 烂 and 坏. Ordinary 亏损 weighs the middle one, strong 惨败
+    // and 灾难 the 90th percentile (of three, the largest).
+    std::vector<double> sizes = {-w["差"], -w["烂"], -w["坏"]};
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_LT(sizes[1], sizes[2]);
+    EXPECT_DOUBLE_EQ(-sizes[1], w["亏损"]);
+    EXPECT_DOUBLE_EQ(-sizes[2], w["惨败"]);
+    EXPECT_DOUBLE_EQ(w["惨败"], w["灾难"]);
+
+    // Labelled training news: 亏损 in two positive sentences only (against its sign), 灾难 in two
+    // neutral ones and one negative, 惨败 in one neutral and one negative (stays).
+    c.labelled = {{1, "公司扭亏损为盈"}, {1, "亏损大减"}, {0, "灾难片上映"}, {0, "灾难预报"},
+                  {-1, "一场灾难"},      {0, "惨败之后"}, {-1, "惨败"}};
+    dropped.clear();
+    w = Weights(&dropped);
+    EXPECT_FALSE(w.count("亏损"));
+    EXPECT_EQ("news sign", dropped["亏损"]);
+    EXPECT_FALSE(w.count("灾难"));
+    EXPECT_EQ("news neutral", dropped["灾难"]);
+    EXPECT_TRUE(w.count("惨败"));
+    p.newsNeutralMin = 3;  // two neutral sentences are not enough now, nor two against
+    p.newsSignMin = 3;
+    w = Weights();
+    EXPECT_TRUE(w.count("灾难") && w.count("亏损"));
+    p.newsNeutralMin = 1;  // one neutral sentence is enough now, but 惨败's is matched by a negative one
+    EXPECT_TRUE(Weights().count("惨败"));
+    c.labelled.push_back({0, "惨败原因"});
+    EXPECT_FALSE(Weights().count("惨败"));
+    c.labelled.clear();
+
+    // The frequency rule leaves out an ordinary word the news holds often, never a strong one.
+    c.newsTexts = {"亏损亏损亏损惨败惨败惨败"};
+    p.newsMaxCount = 2;
+    dropped.clear();
+    w = Weights(&dropped);
+    EXPECT_FALSE(w.count("亏损"));
+    EXPECT_EQ("news frequent", dropped["亏损"]);
+    EXPECT_TRUE(w.count("惨败"));
+    p.newsMaxCount = 3;
+    EXPECT_TRUE(Weights().count("亏损"));
+}
+
+// Labels of training news days: each line names a sentence of its day, whose text comes from the
+// corpus; the held-out day, a wrong sentence and a malformed line are refused.
+TEST(SentiLexTest, NewsLabelsReadTrainingDaysOnly) {
+    kxtest::TempDir dir;
+    const std::string utf8 =
+        "19980108-01-001-001/m  今天/t  天气/n  很/d  好/a  。/w  球队/n  客场/n  惨败/v  ！/w  \r\n"
+        "19980127-01-001-001/m  今天/t  天气/n  很/d  好/a  。/w  \r\n";
+    tstring gbk;
+    UTF8ToANSI(utf8.c_str(), gbk);
+    kxtest::WriteAll(dir.file("news.txt"), gbk);
+    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    const std::string xz = dir.file("news.txt.xz");
+    kxtest::WriteAll(dir.file("ok.txt"), "# day 8\nzero\t0\t19980108-01-001-001\t6\r\n\nneg\t1\t19980108-01-001-001\t6\n");
+    std::vector<std::pair<int, std::string>> out;
+    std::string error;
+    ASSERT_TRUE(sentilex::ReadNewsLabels(dir.file("ok.txt"), xz, out, error)) << error;
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{0, "今天天气很好"}, {-1, "球队客场惨败"}}), out);
+    for (const char* bad : {"zero\t0\t19980127-01-001-001\t6\n",  // the held-out day
+                            "pos\t0\t19980108-01-001-001\t5\n",   // not its length
+                            "pos\t2\t19980108-01-001-001\t6\n",   // no such sentence
+                            "good\t0\t19980108-01-001-001\t6\n", "zero\t0\t19980108-01-001-001\n"}) {
+        kxtest::WriteAll(dir.file("bad.txt"), bad);
+        EXPECT_FALSE(sentilex::ReadNewsLabels(dir.file("bad.txt"), xz, out, error)) << bad;
+        EXPECT_NE(std::string::npos, error.find("bad.txt:1")) << error;
+    }
+    EXPECT_FALSE(sentilex::ReadNewsLabels(dir.file("none.txt"), xz, out, error));
+}
+
+// A word of the news list that changes the engine's cut of the news (能去 joins 能 去) leaves
+// under the news-cut rule, as many stretches as allowed; 好, which changes nothing, stays.
+TEST(SentiLexTest, NewsWordsThatChangeTheNewsCutLeave) {
+    kxtest::TempDir dir;
+    const std::string utf8 = "19980101-01-001-001/m  我们/r  不/d  能/v  去/v  。/w  \r\n";
+    tstring gbk;
+    UTF8ToANSI(utf8.c_str(), gbk);
+    kxtest::WriteAll(dir.file("news.txt"), gbk);
+    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    LinkDataWithoutField(dir.file("cut"));
+    ASSERT_EQ(1, KOVEX_Init(dir.file("cut").c_str(), 1));
+    sentilex::Corpus corpus = HandCorpus({"a"}, {"好", "差"});
+    std::string error;
+    const bool loaded = sentilex::LoadNews(dir.file("news.txt.xz"), sentilex::kNewsLastDay, corpus, error);
+    KOVEX_Exit();
+    ASSERT_TRUE(loaded) << error;
+    corpus.dataFolder = dir.file("cut");
+    for (int i = 0; i < 20; ++i) AddReview(corpus, 0, i % 2 == 0, {i % 2});
+    ASSERT_EQ(1, sentilex::NewsDamage(corpus, {"能去"}, {}).at(0));
+
+    sentilex::Params p = PlainParams();
+    p.damageBudget = 1000;
+    p.newsListed = {{"好", 1}, {"能去", 1}};
+    p.newsMaxDamage = 0;
+    auto Entries = [&](std::map<std::string, std::string>* dropped) {
+        std::set<std::string> out;
+        for (const auto& e : sentilex::Derive(corpus, -1, p, dropped).weights) out.insert(e.first);
+        return out;
+    };
+    std::map<std::string, std::string> dropped;
+    std::set<std::string> entries = Entries(&dropped);
+    EXPECT_TRUE(entries.count("好"));
+    EXPECT_FALSE(entries.count("能去"));
+    EXPECT_EQ("news cut", dropped["能去"]);
+    p.newsMaxDamage = 1;
+    entries = Entries(nullptr);
+    EXPECT_TRUE(entries.count("好") && entries.count("能去"));
 }

@@ -429,6 +429,41 @@ std::vector<double> BoundaryShares(const Corpus& corpus, int skipCat, bool news,
     return share;
 }
 
+// By word of `words` (UTF-8): its occurrences in `texts`, each text read from left to right, the
+// longest word starting at a character taken and the search going on behind it.
+std::vector<long> TextOccurrences(const std::vector<std::string>& texts, const std::vector<std::string>& words) {
+    Index ix;
+    for (size_t f = 0; f < words.size(); ++f) ix.Add(words[f], int(f));
+    std::vector<long> count(words.size(), 0);
+    std::string key;
+    for (const std::string& text : texts)
+        for (size_t p = 0; p < text.size();) {
+            key.clear();
+            size_t q = p, next = 0, bestEnd = 0;
+            int best = -1;
+            while (q < text.size()) {
+                const unsigned char b = static_cast<unsigned char>(text[q]);
+                const size_t len = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1, text.size() - q);
+                key.append(text, q, len);
+                q += len;
+                if (!next) next = q;
+                auto it = ix.map.find(key);
+                if (it == ix.map.end()) break;
+                if (it->second >= 0) {
+                    best = it->second;
+                    bestEnd = q;
+                }
+            }
+            if (best >= 0) {
+                ++count[best];
+                p = bestEnd;
+            } else {
+                p = next;
+            }
+        }
+    return count;
+}
+
 // A tag the engine gives names, numbers, quantities, times, pronouns, prepositions,
 // conjunctions, auxiliaries and particles (morphemes of these included): words of those classes
 // carry no opinion of their own.
@@ -644,6 +679,7 @@ bool LoadCorpus(const std::string& xzPath, Corpus& corpus, std::string& error) {
 
 bool LoadLists(Params& params, std::string& error) {
     return (params.wordsPath.empty() || LoadWordList(params.wordsPath, params.listed, error)) &&
+           (params.newsWordsPath.empty() || LoadWordList(params.newsWordsPath, params.newsListed, error)) &&
            (params.notAlonePath.empty() || LoadWordSet(params.notAlonePath, params.notAlone, error));
 }
 
@@ -653,8 +689,48 @@ bool LoadCorpora(const std::string& reviewsXz, const std::string& newsXz, const 
         return false;
     std::vector<std::string> listed;
     for (const auto& e : params.listed) listed.push_back(e.first);
+    for (const auto& e : params.newsListed) listed.push_back(e.first);
     TagAlone(listed, corpus);
+    for (const std::string& path : params.newsLabelPaths)
+        if (!ReadNewsLabels(path, newsXz, corpus.labelled, error)) return false;
     return true;
+}
+
+bool ReadNewsLabels(const std::string& path, const std::string& newsXz, std::vector<std::pair<int, std::string>>& out,
+                    std::string& error) {
+    std::map<int, std::vector<NewsSentence>> days;  // the sentences of each day named, read once
+    std::string readError;
+    const bool ok = ReadListLines(path, error, [&](const std::string& line, int n) {
+        const std::vector<std::string> f = SplitAt(line, '\t');
+        const std::string where = path + ":" + std::to_string(n) + ": ";
+        const int kind = f.empty() ? 2 : f[0] == "pos" ? 1 : f[0] == "neg" ? -1 : f[0] == "zero" ? 0 : 2;
+        if (f.size() != 4 || kind == 2 || f[1].find_first_not_of("0123456789") != std::string::npos || f[2].size() < 8) {
+            error = where + "not kind, number, paragraph and length";
+            return false;
+        }
+        const int day = std::atoi(f[2].substr(6, 2).c_str());
+        if (day < 1 || day > kNewsLastDay) {
+            error = where + "day " + std::to_string(day) + " is not a training day";
+            return false;
+        }
+        if (!days.count(day) && !NewsSentences(newsXz, day, 6, days[day], readError)) {
+            error = where + readError;
+            return false;
+        }
+        const std::vector<NewsSentence>& sentences = days[day];
+        const size_t index = std::strtoul(f[1].c_str(), nullptr, 10);
+        size_t chars = 0;
+        if (index < sentences.size())
+            for (char c : sentences[index].text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (index >= sentences.size() || sentences[index].paragraph != f[2] || std::to_string(chars) != f[3]) {
+            error = where + "sentence " + f[1] + " of day " + std::to_string(day) + " is not " + f[2] + " of " + f[3] +
+                    " characters";
+            return false;
+        }
+        out.emplace_back(kind, sentences[index].text);
+        return true;
+    });
+    return ok;
 }
 
 void TagAlone(const std::vector<std::string>& words, Corpus& corpus) {
@@ -763,11 +839,13 @@ bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, in
     return ReadListLines(path, error, [&](const std::string& line, int n) {
         const size_t space = line.find(' ');
         const std::string sign = space == std::string::npos ? "" : line.substr(space + 1);
-        if (space == 0 || (sign != "+" && sign != "-")) {
-            error = path + ":" + std::to_string(n) + ": not `word +` or `word -`";
+        static const std::map<std::string, int> kSigns = {{"+", 1}, {"-", -1}, {"++", 2}, {"--", -2}};
+        auto it = kSigns.find(sign);
+        if (space == 0 || it == kSigns.end()) {
+            error = path + ":" + std::to_string(n) + ": not `word +`, `word -`, `word ++` or `word --`";
             return false;
         }
-        out.emplace_back(line.substr(0, space), sign == "+" ? 1 : -1);
+        out.emplace_back(line.substr(0, space), it->second);
         return true;
     });
 }
@@ -827,6 +905,14 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
     else if (a == "--listkeyness") params.listKeyness = std::atoi(v.c_str()) != 0;
     else if (a == "--wordclasses") params.wordClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--notalone") params.notAlonePath = v;
+    else if (a == "--newswords") params.newsWordsPath = v;
+    else if (a == "--newsfit") params.newsFitReviews = std::atoi(v.c_str());
+    else if (a == "--newsdamage") params.newsMaxDamage = std::atol(v.c_str());
+    else if (a == "--newslabels") params.newsLabelPaths = SplitAt(v, ',');
+    else if (a == "--newsneutral") params.newsNeutralMin = std::atoi(v.c_str());
+    else if (a == "--newsmax") params.newsMaxCount = std::atol(v.c_str());
+    else if (a == "--newssign") params.newsSignMin = std::atoi(v.c_str());
+    else if (a == "--reviewsign") params.newsReviewSignLeaves = std::atoi(v.c_str()) != 0;
     else if (a == "--phraseopinion") params.phraseOpinion = std::atoi(v.c_str()) != 0;
     else if (a == "--pairclasses") params.pairClasses = std::atoi(v.c_str()) != 0;
     else if (a == "--hinge" || a == "--reviewpower") {
@@ -868,7 +954,9 @@ bool ParseOverride(int argc, char** argv, int& i, Params& params) {
 // opinion: a word of the corpus only as an adjective or idiom and not of the list of words
 // without opinion of their own (`notAlone`, read by the caller), a phrase only with an opinion
 // word of its sign and without a name, 不 pairs only for adjectives, verbs and words the reviews
-// write after 不.
+// write after 不. With a list of news opinion words (`newsListed`): each a candidate as a listed
+// word, none that changes the engine's cut of the news in more than 2 stretches, the fitted weight where 20
+// training reviews hold the word, else its strength class's default.
 Params DefaultParams() {
     Params p;
     p.hingeShares = {0.0, 0.35, 0.7};
@@ -1099,9 +1187,16 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
     std::sort(lex.negations.begin(), lex.negations.end());
     // The listed opinion words by text (none that is a negation word or has no GBK form).
     std::map<std::string, int> listed;
+    auto Listable = [&](const std::string& word) {
+        return Gbk(word).size() >= 2 && std::find(lex.negations.begin(), lex.negations.end(), word) == lex.negations.end();
+    };
     for (const auto& e : params.listed)
-        if (Gbk(e.first).size() >= 2 && std::find(lex.negations.begin(), lex.negations.end(), e.first) == lex.negations.end())
-            listed.emplace(e.first, e.second);
+        if (Listable(e.first)) listed.emplace(e.first, e.second > 0 ? 1 : -1);
+    // The news list's words (those not listed above) join them, their strength kept apart.
+    std::map<std::string, int> newsWords;
+    for (const auto& e : params.newsListed)
+        if (Listable(e.first) && !listed.count(e.first)) newsWords.emplace(e.first, e.second);
+    for (const auto& e : newsWords) listed.emplace(e.first, e.second > 0 ? 1 : -1);
 
     // Reviews holding each word (and phrase), overall and by category, and the reviews of each
     // category.
@@ -1204,12 +1299,44 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
         candidates.emplace(corpus.words[w], params.l2 * (1.0 + params.topicPenalty * concentration));
     }
     // Listed words too must not be closed-class words of the news (贵 is mostly a name there).
+    // A word of the news list must read the labelled training news as their reader does, and
+    // an ordinary one must not be a stock word of the news.
+    std::map<std::string, long> newsHeldCount;
+    if (params.newsMaxCount >= 0 && !newsWords.empty()) {
+        std::vector<std::string> words;
+        for (const auto& e : newsWords) words.push_back(e.first);
+        const std::vector<long> count = TextOccurrences(corpus.newsTexts, words);
+        for (size_t k = 0; k < words.size(); ++k) newsHeldCount[words[k]] = count[k];
+    }
     for (const auto& e : listed) {
         auto id = corpus.ids.find(e.first);
-        if (id == corpus.ids.end() || !Closed(id->second))
-            candidates.emplace(e.first, params.l2);
-        else
+        if (id != corpus.ids.end() && Closed(id->second)) {
             Drop(e.first, "closed");
+            continue;
+        }
+        auto held = newsHeldCount.find(e.first);
+        if (held != newsHeldCount.end() && std::abs(newsWords.at(e.first)) < 2 && held->second > params.newsMaxCount) {
+            Drop(e.first, "news frequent");
+            candidates.erase(e.first);  // a word of the cut is a candidate already
+            continue;
+        }
+        if (newsWords.count(e.first) && !corpus.labelled.empty()) {
+            int side = 0, against = 0, neutral = 0;
+            for (const auto& l : corpus.labelled)
+                if (l.second.find(e.first) != std::string::npos)
+                    (l.first == 0 ? neutral : l.first == e.second ? side : against) += 1;
+            if (against >= std::max(1, params.newsSignMin) && against > side) {
+                Drop(e.first, "news sign");
+                candidates.erase(e.first);
+                continue;
+            }
+            if (neutral >= std::max(1, params.newsNeutralMin) && neutral > side) {
+                Drop(e.first, "news neutral");
+                candidates.erase(e.first);
+                continue;
+            }
+        }
+        candidates.emplace(e.first, params.l2);
     }
     auto KeepAligned = [&](std::map<std::string, double>& from, const std::map<std::string, double>& keep) {
         if (params.minBoundary <= 0.0) return;
@@ -1223,7 +1350,11 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
                 from.erase(list[f]);
             }
     };
-    KeepAligned(candidates, {});
+    // The news list's words are held to the engine's cut of the news instead (below): what the
+    // reviews make of their characters (不满 in 不满意) says nothing of how they stand in the news.
+    std::map<std::string, double> newsExempt;
+    for (const auto& e : newsWords) newsExempt.emplace(e.first, 0.0);
+    KeepAligned(candidates, newsExempt);
     std::vector<std::string> entries;
     std::vector<double> l2;
     for (const auto& e : candidates) {
@@ -1429,12 +1560,20 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
         std::vector<char> keep(entries.size(), 1);
         for (size_t f = 0; f < entries.size(); ++f)
             keep[f] = damage[f] <= params.maxDamage || std::fabs(w[f]) * inReviews[f] >= params.damageValue * damage[f];
+        // A word of the news list must leave the engine's cut of the news (nearly) as it is: it is
+        // there to read the news, not to cut it. It is held to this rule instead of the budget.
+        std::vector<char> newsCut(entries.size(), 0);
+        for (size_t f = 0; f < entries.size(); ++f)
+            if (newsWords.count(entries[f]) && damage[f] > params.newsMaxDamage) {
+                newsCut[f] = 1;
+                Drop(entries[f], "news cut");
+            }
         if (params.damageBudget >= 0) {
             // Least value for the stretches changed first, until the changes fit the budget.
             std::vector<size_t> order;
             long total = 0;
             for (size_t f = 0; f < entries.size(); ++f)
-                if (damage[f] > 0) {
+                if (damage[f] > 0 && !newsWords.count(entries[f])) {
                     order.push_back(f);
                     total += damage[f];
                 }
@@ -1448,8 +1587,10 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
                 total -= damage[order[k]];
             }
         }
-        for (size_t f = 0; f < entries.size(); ++f)
+        for (size_t f = 0; f < entries.size(); ++f) {
             if (!keep[f]) Drop(entries[f], "damage");
+            if (newsCut[f]) keep[f] = 0;
+        }
         if (KeepEntries(keep)) w = Fit(corpus, skipCat, -1, params, entries, l2, lex.negations);
     }
     int nTrainingCats = 0;
@@ -1570,30 +1711,67 @@ Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params, std::map
             lex.negativeScale = bestScale;
         }
     }
+    // Words of the news list: the training reviews holding each (as the engine tags it).
+    std::vector<int> newsHeld(entries.size(), 0);
+    if (!newsWords.empty()) {
+        const std::unordered_map<std::string, int> index = EntryIndex(entries, lex.negations);
+        std::vector<int> units;
+        for (const Review& r : corpus.reviews) {
+            if (r.cat == skipCat) continue;
+            Units(corpus, r, index, units);
+            std::sort(units.begin(), units.end());
+            units.erase(std::unique(units.begin(), units.end()), units.end());
+            for (int u : units)
+                if (u >= 0 && size_t(u) < entries.size()) ++newsHeld[u];
+        }
+    }
+    // A news word the reviews hold often enough to fit it: its sign must be the listed one.
+    std::vector<char> reviewSign(entries.size(), 0);
+    for (size_t f = 0; f < entries.size(); ++f) {
+        auto it = newsWords.find(entries[f]);
+        if (params.newsReviewSignLeaves && it != newsWords.end() && newsHeld[f] >= params.newsFitReviews &&
+            (w[f] > 0.0) != (it->second > 0)) {
+            reviewSign[f] = 1;
+            Drop(entries[f], "review sign");
+        }
+    }
     if (!listed.empty()) {
         // A listed word the reviews say too little of, or the opposite of, weighs what the middle
-        // entry of its polarity weighs.
+        // entry of its polarity weighs; a news word the reviews hold too rarely weighs its
+        // strength class's default.
         std::vector<double> sizes[2];
+        auto NewsDefault = [&](size_t f) {
+            auto it = newsWords.find(entries[f]);
+            return it != newsWords.end() && !reviewSign[f] &&
+                   (newsHeld[f] < params.newsFitReviews || std::fabs(w[f]) < params.finalMinWeight ||
+                    (w[f] > 0.0) != (it->second > 0));
+        };
         auto Fixed = [&](size_t f) {
             auto it = listed.find(entries[f]);
-            return it != listed.end() && (std::fabs(w[f]) < params.finalMinWeight || (w[f] > 0.0) != (it->second > 0));
+            return it != listed.end() && !newsWords.count(entries[f]) &&
+                   (std::fabs(w[f]) < params.finalMinWeight || (w[f] > 0.0) != (it->second > 0));
         };
         for (size_t f = 0; f < w.size(); ++f)
-            if (!Fixed(f) && std::fabs(w[f]) >= params.finalMinWeight && w[f] != 0.0) sizes[w[f] > 0.0].push_back(std::fabs(w[f]));
-        double median[2] = {1.0, 1.0};
+            if (!Fixed(f) && !NewsDefault(f) && !reviewSign[f] && std::fabs(w[f]) >= params.finalMinWeight && w[f] != 0.0)
+                sizes[w[f] > 0.0].push_back(std::fabs(w[f]));
+        double median[2] = {1.0, 1.0}, strong[2] = {1.0, 1.0};
         for (int k = 0; k < 2; ++k)
             if (!sizes[k].empty()) {
                 std::sort(sizes[k].begin(), sizes[k].end());
                 median[k] = sizes[k][sizes[k].size() / 2];
+                strong[k] = sizes[k][sizes[k].size() * 9 / 10];
             }
         for (size_t f = 0; f < w.size(); ++f)
             if (Fixed(f)) {
                 const int sign = listed.at(entries[f]);
                 w[f] = sign * median[sign > 0];
+            } else if (NewsDefault(f)) {
+                const int strength = newsWords.at(entries[f]);
+                w[f] = strength > 0 ? (strength > 1 ? strong[1] : median[1]) : -(strength < -1 ? strong[0] : median[0]);
             }
     }
     for (size_t f = 0; f < w.size(); ++f) {
-        if (std::fabs(w[f]) >= params.finalMinWeight)
+        if (!reviewSign[f] && std::fabs(w[f]) >= params.finalMinWeight)
             lex.weights.emplace_back(entries[f], Written(w[f], params.clip));
         else
             Drop(entries[f], "final weight");

@@ -59,6 +59,9 @@ struct Corpus {
     // a character of an open class, the first one's (扎 in 扎人, 靠 in 靠谱, 难 in 难喝).
     std::unordered_map<std::string, std::string> aloneTag;
     std::vector<std::string> texts;  // each review's text (UTF-8), as `reviews`
+    // Sentences of training news days a reader labelled (ReadNewsLabels): +1 positive, -1
+    // negative, 0 neutral, with the sentence's text (UTF-8).
+    std::vector<std::pair<int, std::string>> labelled;
     // A folder holding a data directory without any field dictionary, in which `Recut` can import
     // a lexicon and cut the reviews again; "" when there is none (the tagging is then simulated).
     std::string dataFolder;
@@ -187,6 +190,33 @@ struct Params {
     double corpusMinWeight = 0.0;
     bool listSplits = false;  // listed words exempt from `maxNewsSplits` (the damage rules still apply)
     std::string wordsPath;  // the list's file, read by LoadWordList; "" none
+    // Opinion words of news and everyday text (a second hand-made list, LoadWordList: +1 / -1
+    // ordinary, +2 / -2 strong). A word also in `listed` is treated as listed there. The others
+    // are candidates as listed words are (held to the closed-class rule, free of the symbol,
+    // degree-word, class, topic, keyness, minimum-weight and news-split rules) but: one that
+    // changes the engine's cut of the news in more than `newsMaxDamage` stretches (NewsDamage)
+    // leaves ("news cut"); one held by `newsFitReviews` training reviews or more keeps its fitted
+    // weight unless that weight goes against its polarity (see `newsReviewSignLeaves`); one held
+    // by fewer, or fitted against its polarity, weighs its class's default (ordinary: the median
+    // size of the fitted entries of its polarity; strong: their 90th percentile).
+    // Held to the labelled training news too (`Corpus::labelled`): one that more labelled
+    // sentences hold against its polarity than on its side leaves ("news sign"), and so does
+    // one that at least `newsNeutralMin` neutral sentences hold, more than hold it on its side
+    // ("news neutral"); a sentence holds a word when it holds its characters.
+    std::vector<std::pair<std::string, int>> newsListed;
+    std::string newsWordsPath;  // its file; "" none
+    std::vector<std::string> newsLabelPaths;  // the labels' files (ReadNewsLabels), read by LoadCorpora
+    int newsNeutralMin = 2;
+    int newsSignMin = 2;  // the labelled sentences against its polarity it takes for "news sign"
+    // Whether a news word fitted against its polarity leaves ("review sign") rather than weighing
+    // its class's default (the reviews mostly write such words negated: 不用担心, 没有损失).
+    bool newsReviewSignLeaves = false;
+    // An ordinary word of the news list that the news paragraphs (days 1-kNewsLastDay) hold more
+    // than this many times leaves ("news frequent"): the stock words of reports, plans and wishes
+    // (积极, 支持, 改善) score the plain news; -1 none.
+    long newsMaxCount = -1;
+    int newsFitReviews = 20;
+    long newsMaxDamage = 2;
     // A word of the corpus that is not listed is a candidate only when the engine tags it as an
     // adjective or an idiom (a, ad, an, ag, i, l; WordTag): nouns, verbs, adverbs, names, pronouns
     // and interjections carry an opinion inside a phrase if at all (可以 in 还可以, 总体 in 总体不错).
@@ -216,9 +246,10 @@ struct Params {
 bool ReadListLines(const std::string& path, std::string& error,
                    const std::function<bool(const std::string&, int)>& onLine);
 
-// Reads a word list: one `word +` or `word -` a line (UTF-8), blank lines and lines starting
-// with # skipped, into `out` (word, +1 / -1) in file order. False with `error` set on a file that
-// cannot be read or a malformed line.
+// Reads a word list: one `word +` or `word -` (ordinary), `word ++` or `word --` (strong) a line
+// (UTF-8), blank lines and lines starting with # skipped, into `out` (word, +1 / -1, strong ones
+// +2 / -2) in file order. False with `error` set on a file that cannot be read or a malformed
+// line.
 bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, int>>& out, std::string& error);
 
 // Reads a list of words: one word a line (UTF-8, the first blank-separated token), blank lines
@@ -226,13 +257,24 @@ bool LoadWordList(const std::string& path, std::vector<std::pair<std::string, in
 // that cannot be read.
 bool LoadWordSet(const std::string& path, std::vector<std::string>& out, std::string& error);
 
-// Reads the lists `params` names (wordsPath into `listed`, notAlonePath into `notAlone`). False
+// Reads the lists `params` names (wordsPath into `listed`, newsWordsPath into `newsListed`,
+// notAlonePath into `notAlone`). False
 // with `error` set when one cannot be read or is malformed.
 bool LoadLists(Params& params, std::string& error);
 
+// Reads a file of labelled news sentences (lines "kind<TAB>number<TAB>paragraph<TAB>characters",
+// kind zero, pos or neg, the number the sentence's in its day as NewsSentences gives them, blank
+// lines and lines starting with # skipped) and appends each sentence's label and text, taken
+// from the news corpus `newsXz`, to `out`. Only days 1 to kNewsLastDay: the held-out day is
+// refused. False with `error` set on a file that cannot be read, a malformed line, a sentence
+// that is not the one the line names or a day past kNewsLastDay.
+bool ReadNewsLabels(const std::string& path, const std::string& newsXz, std::vector<std::pair<int, std::string>>& out,
+                    std::string& error);
+
 // With the engine started (code 1): the reviews (LoadCorpus), then days 1-kNewsLastDay of the
 // news when `newsXz` is not "" (LoadNews), then the listed words of `params` standing alone
-// (TagAlone). False with `error` set as those do.
+// (TagAlone), then the labelled news of `params.newsLabelPaths` (ReadNewsLabels). False with
+// `error` set as those do.
 bool LoadCorpora(const std::string& reviewsXz, const std::string& newsXz, const Params& params, Corpus& corpus,
                  std::string& error);
 
@@ -258,8 +300,9 @@ struct Lexicon {
 // The lexicon learnt from every review whose category is not `skipCat` (-1: all), on the tagging
 // `Scorer` simulates. `dropped`, when given, receives for each candidate an opinion rule left out
 // the rule's name: "class" and "not alone" (words), "no opinion word", "name" and "polarity"
-// (phrases), "pair class" (negated pairs); "closed", "symbol", "edge", "boundary", "keyness or
-// topic", "weight", "news splits", "damage" and "final weight" (the earlier rules).
+// (phrases), "pair class" (negated pairs), "news cut", "news sign", "news neutral", "news
+// frequent" and "review sign" (words of `newsListed`); "closed", "symbol", "edge", "boundary",
+// "keyness or topic", "weight", "news splits", "damage" and "final weight" (the earlier rules).
 Lexicon Derive(const Corpus& corpus, int skipCat, const Params& params,
                std::map<std::string, std::string>* dropped = nullptr);
 

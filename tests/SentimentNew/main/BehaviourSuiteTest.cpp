@@ -91,14 +91,14 @@ TEST(SentimentBehaviourTest, SuiteSentencesReadAsAReaderReadsThem) {
     EXPECT_GE(rest.polar, 150);
     EXPECT_GE(rest.neutral, 40);
     EXPECT_GE(domains.size(), 9u);
-    EXPECT_GE(rest.polarRight, 0.93 * rest.polar);
+    EXPECT_GE(rest.polarRight, 0.94 * rest.polar);  // 157 of 166 (94.6 %)
     EXPECT_EQ(rest.neutralRight, rest.neutral);
 
     EXPECT_GE(news.polar, 50);
     EXPECT_GE(news.neutral, 25);
-    // Today's lexicon, drawn from reviews, places 17 of the 54 polar news sentences; 0.85 is
-    // the aim once it knows the opinion words of news.
-    EXPECT_GE(news.polarRight, 0.31 * news.polar);
+    // With the news opinion words 50 of the 54 polar news sentences land on their side (17
+    // before them).
+    EXPECT_GE(news.polarRight, 0.92 * news.polar);
     EXPECT_EQ(news.neutralRight, news.neutral);
 }
 
