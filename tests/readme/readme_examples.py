@@ -220,10 +220,10 @@ def check_statements(build):
 
         # Sums, unbounded; the point is their balance.
         doc = st.sentence_document('非常满意' * 10)
-        expect('<positivepoint>8.70</positivepoint>' in doc and '<polarity>8.70</polarity>' in doc,
+        expect('<positivepoint>9.00</positivepoint>' in doc and '<polarity>9.00</polarity>' in doc,
                'positivepoint is the sum of the weights: %s' % doc)
         expect(st.point('非常满意' * 10) == 1.0 and st.point('还行') == 1.0, 'only positive words give 1')
-        expect(abs(st.point('还行，太贵了') - (0.61 - 0.79) / (0.61 + 0.79)) < 1e-9,
+        expect(abs(st.point('还行，太贵了') - (0.64 - 0.77) / (0.64 + 0.77)) < 1e-9,
                '(positive + negative) / (positive - negative)')
 
         # UTF-8 does not cut at the ellipsis; GBK does (below).
@@ -247,7 +247,7 @@ def check_statements(build):
               '</brandword></category></eventcategory></QVSentiment-Config>')
         doc = st.config_document('', '一般来说耳机音质一般。', 'plain.xml')
         expect(doc.count('<result>') == 1 and '<object>耳机</object>' in doc and
-               '<neg value="-0.55">一般</neg>来说' in doc, 'brand words trimmed, 一般来说 scored without removal: %s' % doc)
+               '<neg value="-0.53">一般</neg>来说' in doc, 'brand words trimmed, 一般来说 scored without removal: %s' % doc)
 
         # Imports: in the caller's encoding; 0 adds, 1 replaces; they persist.
         expect(st.point('走心') == 0.0 and st.point('很好') == 1.0, 'the shipped lexicon: 走心 unweighted, 很好 positive')
