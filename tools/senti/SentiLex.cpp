@@ -103,6 +103,30 @@ struct Index {
             if ((static_cast<unsigned char>(entry[p]) & 0xC0) != 0x80) map.emplace(entry.substr(0, p), -1);
         map[entry] = value;
     }
+
+    // The longest entry starting at byte p of the UTF-8 text: its value, or -1 when none starts
+    // there. `end` is set to the entry's end, `next` to the end of the character at p; `key` is
+    // scratch room kept by the caller.
+    int LongestAt(const std::string& text, size_t p, size_t& end, size_t& next, std::string& key) const {
+        key.clear();
+        next = 0;
+        end = 0;
+        int best = -1;
+        for (size_t q = p; q < text.size();) {
+            const unsigned char b = static_cast<unsigned char>(text[q]);
+            const size_t len = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1, text.size() - q);
+            key.append(text, q, len);
+            q += len;
+            if (!next) next = q;
+            const auto it = map.find(key);
+            if (it == map.end()) break;
+            if (it->second >= 0) {
+                best = it->second;
+                end = q;
+            }
+        }
+        return best;
+    }
 };
 
 // The index the tagging walks: entry f gives f, a negation word entries.size(); an entry that is
@@ -438,22 +462,8 @@ std::vector<long> TextOccurrences(const std::vector<std::string>& texts, const s
     std::string key;
     for (const std::string& text : texts)
         for (size_t p = 0; p < text.size();) {
-            key.clear();
-            size_t q = p, next = 0, bestEnd = 0;
-            int best = -1;
-            while (q < text.size()) {
-                const unsigned char b = static_cast<unsigned char>(text[q]);
-                const size_t len = std::min<size_t>(b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1, text.size() - q);
-                key.append(text, q, len);
-                q += len;
-                if (!next) next = q;
-                auto it = ix.map.find(key);
-                if (it == ix.map.end()) break;
-                if (it->second >= 0) {
-                    best = it->second;
-                    bestEnd = q;
-                }
-            }
+            size_t next = 0, bestEnd = 0;
+            const int best = ix.LongestAt(text, p, bestEnd, next, key);
             if (best >= 0) {
                 ++count[best];
                 p = bestEnd;
@@ -1923,24 +1933,8 @@ std::vector<long> NewsDamage(const Corpus& corpus, const std::vector<std::string
         // starting at a character, the search going on behind it.
         std::vector<std::array<int, 3>> found;
         for (size_t p = 0; p < text.size();) {
-            key.clear();
-            size_t q = p, next = 0;
-            int best = -1;
-            size_t bestEnd = 0;
-            while (q < text.size()) {
-                const unsigned char b = static_cast<unsigned char>(text[q]);
-                size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-                len = std::min(len, text.size() - q);
-                key.append(text, q, len);
-                q += len;
-                if (!next) next = q;
-                auto it = ix.map.find(key);
-                if (it == ix.map.end()) break;
-                if (it->second >= 0) {
-                    best = it->second;
-                    bestEnd = q;
-                }
-            }
+            size_t next = 0, bestEnd = 0;
+            const int best = ix.LongestAt(text, p, bestEnd, next, key);
             if (best >= 0) {
                 found.push_back({int(p), int(bestEnd), best});
                 p = bestEnd;
