@@ -21,9 +21,10 @@ const char* DeclaredEncoding(SentiEncoding enc) {
     }
 }
 
-}  // namespace
-
-namespace {
+// The XML declaration line that opens every result document.
+tstring DeclarationLine(SentiEncoding enc) {
+    return tstring("<?xml version=\"1.0\" encoding=\"") + DeclaredEncoding(enc) + "\" standalone=\"yes\"?>\n";
+}
 
 // A text as the character data of an element, escaped as the tree's writer escapes it: "&", "<"
 // and ">" as entities, a C0 control byte other than TAB, LF and CR as a decimal character
@@ -103,65 +104,22 @@ public:
         m_results.push_back(std::move(result));
     }
 
-    // The document declaring `sEncoding`, as one new[] array with its NUL.
-    std::unique_ptr<char[]> Write(const char* sEncoding) const {
-        const tstring sDecl = tstring("<?xml version=\"1.0\" encoding=\"") + sEncoding + "\" standalone=\"yes\"?>\n";
-        size_t nTotal = sDecl.size();
-        if (m_results.empty()) {
-            nTotal += sizeof(kEmptyRoot) - 1;
-        } else {
-            nTotal += sizeof(kRootOpen) - 1 + sizeof(kRootClose) - 1;
-            for (const Result& r : m_results) {
-                nTotal += r.sHead.size() + sizeof(kResultClose) - 1;
-                if (r.nTitle != kNone) {
-                    const Clue& c = m_clues[r.nTitle];
-                    nTotal += sizeof(kTitleOpen) - 1 + sizeof(kTitleClose) - 1 + (c.bEmpty ? 0 : c.nLen + 2);
-                }
-                if (r.pSentences) {
-                    nTotal += sizeof(kContentOpen) - 1 + sizeof(kContentClose) - 1;
-                    for (size_t n : *r.pSentences) nTotal += m_clues[n].nLen + 1;
-                }
-            }
-        }
+    // The document in the working encoding, as one new[] array with its NUL.
+    std::unique_ptr<char[]> Write() const {
+        // One walk measures the document, a second writes it: the two cannot disagree.
+        size_t nTotal = 0;
+        Emit([&nTotal](const char*, size_t n) { nTotal += n; }, [&nTotal](const Clue& c) { nTotal += c.nLen; });
         std::unique_ptr<char[]> doc(new char[nTotal + 1]);
         char* p = doc.get();
-        const auto put = [&p](const char* s, size_t n) {
-            memcpy(p, s, n);
-            p += n;
-        };
-        const auto putClue = [&](const Clue& c) {
-            m_pool.CopyOut(c.nFrom, c.nLen, p);
-            p += c.nLen;
-        };
-        put(sDecl.data(), sDecl.size());
-        if (m_results.empty()) {
-            put(kEmptyRoot, sizeof(kEmptyRoot) - 1);
-        } else {
-            put(kRootOpen, sizeof(kRootOpen) - 1);
-            for (const Result& r : m_results) {
-                put(r.sHead.data(), r.sHead.size());
-                if (r.nTitle != kNone) {
-                    const Clue& c = m_clues[r.nTitle];
-                    put(kTitleOpen, sizeof(kTitleOpen) - 1);
-                    if (!c.bEmpty) {
-                        put("\n", 1);
-                        putClue(c);
-                        put("\n", 1);
-                    }
-                    put(kTitleClose, sizeof(kTitleClose) - 1);
-                }
-                if (r.pSentences) {
-                    put(kContentOpen, sizeof(kContentOpen) - 1);
-                    for (size_t n : *r.pSentences) {
-                        putClue(m_clues[n]);
-                        put("\n", 1);
-                    }
-                    put(kContentClose, sizeof(kContentClose) - 1);
-                }
-                put(kResultClose, sizeof(kResultClose) - 1);
-            }
-            put(kRootClose, sizeof(kRootClose) - 1);
-        }
+        Emit(
+            [&p](const char* s, size_t n) {
+                memcpy(p, s, n);
+                p += n;
+            },
+            [this, &p](const Clue& c) {
+                m_pool.CopyOut(c.nFrom, c.nLen, p);
+                p += c.nLen;
+            });
         *p = '\0';
         return doc;
     }
@@ -175,6 +133,42 @@ private:
     static constexpr char kContentOpen[] = "\t\t\t<contentsentenceclue><![CDATA[\n";
     static constexpr char kContentClose[] = "]]></contentsentenceclue>\n";
     static constexpr char kResultClose[] = "\t\t</sentenceclue>\n\t</result>\n";
+
+    // Hands the document to put (bytes) and putClue (a kept sentence's CDATA form), in order.
+    template <typename Put, typename PutClue>
+    void Emit(const Put& put, const PutClue& putClue) const {
+        const auto putText = [&put](const auto& sLiteral) { put(sLiteral, sizeof(sLiteral) - 1); };
+        const tstring sDecl = DeclarationLine(m_enc);
+        put(sDecl.data(), sDecl.size());
+        if (m_results.empty()) {
+            putText(kEmptyRoot);
+            return;
+        }
+        putText(kRootOpen);
+        for (const Result& r : m_results) {
+            put(r.sHead.data(), r.sHead.size());
+            if (r.nTitle != kNone) {
+                const Clue& c = m_clues[r.nTitle];
+                putText(kTitleOpen);
+                if (!c.bEmpty) {
+                    putText("\n");
+                    putClue(c);
+                    putText("\n");
+                }
+                putText(kTitleClose);
+            }
+            if (r.pSentences) {
+                putText(kContentOpen);
+                for (size_t n : *r.pSentences) {
+                    putClue(m_clues[n]);
+                    putText("\n");
+                }
+                putText(kContentClose);
+            }
+            putText(kResultClose);
+        }
+        putText(kRootClose);
+    }
 
     struct Clue {
         size_t nFrom = 0, nLen = 0;  // its CDATA form in m_pool
@@ -259,7 +253,7 @@ std::unique_ptr<char[]> Sentiment::ObjectListResult(UserWordLedger& ledger, cons
         text.AddResult(word, bTitle ? nTitle : ObjectDocumentText::kNone,
                        contentHit == objectWithSentences.end() ? nullptr : &contentHit->second, nHitCount);
     }
-    return text.Write(DeclaredEncoding(enc));
+    return text.Write();
 }
 
 tstring Sentiment::GetMultiObjectResult(const tstring& sTitle, const tstring& sContent, const tstring& sObjectRuleFile,
@@ -315,8 +309,7 @@ std::unique_ptr<char[]> Sentiment::ObjectDocument(const tstring& sTitle, std::st
 const char kSentenceDocumentTail[] = "]]></contentsentenceclue>\n\t</result>\n</QVSentiment-Result>\n";
 
 tstring SentenceDocumentHead(SentiEncoding enc, double pos, double neg) {
-    return tstring("<?xml version=\"1.0\" encoding=\"") + DeclaredEncoding(enc) +
-           "\" standalone=\"yes\"?>\n<QVSentiment-Result>\n\t<result>\n\t\t<polarity>" + FormatPoint(neg + pos) +
+    return DeclarationLine(enc) + "<QVSentiment-Result>\n\t<result>\n\t\t<polarity>" + FormatPoint(neg + pos) +
            "</polarity>\n\t\t<positivepoint>" + FormatPoint(pos) + "</positivepoint>\n\t\t<negativepoint>" +
            FormatPoint(neg) + "</negativepoint>\n\t\t<contentsentenceclue><![CDATA[";
 }

@@ -122,10 +122,11 @@ public:
     // engine writes them (a long text's whole tagged text is never held). An empty sentence gives
     // a default result without an engine call. Takes no lock: the caller keeps the engine's
     // dictionaries from changing during the call.
-    // With pObjects (object requests; not owned, may be null) an object word found inside a
-    // weighted or negation unit is met as an "Object" unit is: it joins `objects` (as the text
-    // spells it) and the sentence counts as holding an object; the unit's weight counts once,
-    // and its mark holds the object mark ("<pos value=\"1.38\"><object>性价比</object>很高</pos>").
+    // With pObjects (object requests; not owned, may be null) an object word found inside another
+    // unit is met as an "Object" unit is: it joins `objects` (as the text spells it) and the
+    // sentence counts as holding an object; a weighted unit's weight counts once, and its mark
+    // holds the object mark ("<pos value=\"1.38\"><object>性价比</object>很高</pos>"). Inside a
+    // unit without a role a Latin word or a number is matched whole (RequestObjects::Find).
     ProcSentResult ProcessSentence(const tstring& sentence, bool bContainAllSentence,
                                    const RequestObjects* pObjects = nullptr) const;
     // The points and objects of a NUL-terminated text scored as one sentence, as ProcessSentence
@@ -182,7 +183,7 @@ public:
     // list order. Object words are trimmed of blanks, TABs, CRs and LFs; empty words and words
     // holding a blank, TAB, CR, LF, VT or FF are skipped (never added, no result). Objects
     // match the text without regard to ASCII case; "object" keeps the requested spelling. An
-    // object word inside a word or phrase of the lexicon is met there (ProcessSentence).
+    // object word inside another word or a phrase of the lexicon is met there (ProcessSentence).
     // nHitCount counts, per object, one for the title and one for the content when they hold it.
     // The user dictionary is left as it was before the request (words that were there get their
     // tag and count back), on every exit path; it is not saved. The caller holds the request lock
