@@ -47,7 +47,7 @@ RequestObjects::RequestObjects(const std::vector<tstring>& words, SentiEncoding 
     }
 }
 
-size_t RequestObjects::MatchAt(const tstring& text, size_t i) const {
+size_t RequestObjects::MatchAt(std::string_view text, size_t i) const {
     // Most places start no word: a folded byte that begins none ends the search at once.
     const char first = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
     if (!m_firstByte[static_cast<unsigned char>(first)]) return 0;
@@ -71,7 +71,7 @@ size_t RequestObjects::MatchAt(const tstring& text, size_t i) const {
     return best;
 }
 
-bool RequestObjects::FoundIn(const tstring& text) const {
+bool RequestObjects::FoundIn(std::string_view text) const {
     if (m_folded.empty()) return false;
     for (size_t i = 0; i < text.size(); i += SentiCharLength(m_enc, text, i)) {
         if (MatchAt(text, i)) return true;
@@ -89,7 +89,7 @@ int AsciiWordClass(char c) {
 
 // Whether the place cuts a run of Latin letters or of digits: "ok" in "book", "15" in "2015"
 // ("iPhone" in "iPhone15" and 中国 in 中国队 cut none).
-bool CutsAsciiRun(const tstring& text, size_t pos, size_t len) {
+bool CutsAsciiRun(std::string_view text, size_t pos, size_t len) {
     const int first = AsciiWordClass(text[pos]), last = AsciiWordClass(text[pos + len - 1]);
     if (first && pos > 0 && AsciiWordClass(text[pos - 1]) == first) return true;
     return last && pos + len < text.size() && AsciiWordClass(text[pos + len]) == last;
@@ -97,7 +97,7 @@ bool CutsAsciiRun(const tstring& text, size_t pos, size_t len) {
 
 }  // namespace
 
-std::vector<RequestObjects::Hit> RequestObjects::Find(const tstring& text, bool bWholeAsciiRuns) const {
+std::vector<RequestObjects::Hit> RequestObjects::Find(std::string_view text, bool bWholeAsciiRuns) const {
     std::vector<Hit> hits;
     if (m_folded.empty()) return hits;
     for (size_t i = 0; i < text.size();) {

@@ -62,15 +62,15 @@ public:
     // With bWholeAsciiRuns a place that starts or ends inside a run of Latin letters or of digits
     // is passed over ("ok" in "book", "15" in "2015"; "iPhone" in "iPhone15" is kept). Holds no
     // copy of the text.
-    std::vector<Hit> Find(const tstring& text, bool bWholeAsciiRuns = false) const;
+    std::vector<Hit> Find(std::string_view text, bool bWholeAsciiRuns = false) const;
     // Whether Find (without bWholeAsciiRuns) would find a place, stopping at the first.
-    bool FoundIn(const tstring& text) const;
+    bool FoundIn(std::string_view text) const;
 
 private:
     // The length of the longest word that starts at the boundary i of text, or 0. One look-up per
     // distinct word length, however many words the request holds (a configuration document may
     // name thousands of brands, and every position of every weighted unit is tried).
-    size_t MatchAt(const tstring& text, size_t i) const;
+    size_t MatchAt(std::string_view text, size_t i) const;
 
     SentiEncoding m_enc = SentiEncoding::GBK;
     std::unordered_set<tstring> m_folded;  // the folded words, each once

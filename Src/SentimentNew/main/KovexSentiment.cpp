@@ -152,7 +152,7 @@ tstring ConfigPath(const char* sPath) {
 // engine cannot take is a caller's fault and goes to the error file too; an object that the text
 // does not name is an answer, not a failure, so it is not written there (that would be one line
 // for every document scanned for an object it does not mention).
-void ReportObjectMiss(const char* sObject, const tstring& sWord, const tstring& sTitle, const tstring& sContent) {
+void ReportObjectMiss(const char* sObject, const tstring& sWord, const tstring& sTitle, std::string_view sContent) {
     const tstring sRaw(sObject ? sObject : "");
     tstring sGiven, sClean;
     if (sRaw.find_first_not_of(" \t\r\n") == tstring::npos) {
@@ -246,7 +246,7 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
         std::unique_ptr<char[]> doc = g_sentiment->ObjectDocument(title, content, objects, nHitCount);
         if (nHitCount >= 1) return RegisteredArray(std::move(doc));
         doc.reset();
-        ReportObjectMiss(sObject, objects[0], title, tstring(content));
+        ReportObjectMiss(sObject, objects[0], title, content);
         return Registered(tstring());
     } catch (...) {
         return Thrown("ST_GetOneObjectResult", kNoText);
