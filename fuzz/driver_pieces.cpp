@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDataRoot.h"
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTran.h"
 #include "MERIDOX/API/KOVEX_API.h"
@@ -43,26 +44,17 @@ struct Engine {
 
     Engine() {
         g_bLog = false;
-        std::vector<std::string> roots;
-        if (const char* env = std::getenv("KX_DATA_DIR")) roots.push_back(std::string(env) + "/..");
-        roots.push_back("..");
-        roots.push_back(".");
-        for (const std::string& r : roots) {
-            FILE* f = std::fopen((r + "/Data/Configure.xml").c_str(), "rb");
-            if (!f) continue;
-            std::fclose(f);
-            if (KOVEX_Init(r.c_str(), 0, nullptr) != 1) return;
-            const std::string sData = r + "/Data/";
-            for (int code = 1; code <= 4; ++code) {
-                tran[code].reset(new CCodeTran(sData.c_str(), code));
-                if (tran[code]->GetStatus() != 1) return;
-            }
-            if (CodeTrans_Initialize((sData + "CodeTrans.model").c_str()) != 0) return;
-            whole.reset(new CMainSystem);
-            pieces.reset(new CMainSystem);
-            bStarted = whole->IsReady() && pieces->IsReady();
-            return;
+        const std::string r = FuzzDataRoot();
+        if (r.empty() || KOVEX_Init(r.c_str(), 0, nullptr) != 1) return;
+        const std::string sData = r + "/Data/";
+        for (int code = 1; code <= 4; ++code) {
+            tran[code].reset(new CCodeTran(sData.c_str(), code));
+            if (tran[code]->GetStatus() != 1) return;
         }
+        if (CodeTrans_Initialize((sData + "CodeTrans.model").c_str()) != 0) return;
+        whole.reset(new CMainSystem);
+        pieces.reset(new CMainSystem);
+        bStarted = whole->IsReady() && pieces->IsReady();
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <json/json.h>
 
+#include "FuzzDataRoot.h"
 #include "MERIDOX/API/KOVEX_API.h"
 #include "MERIDOX/System/EngineGlobals.h"
 #include "Utility/LogFile.h"
@@ -28,17 +29,8 @@ void Check(bool ok) {
 bool Started() {
     static const bool bStarted = [] {
         g_bLog = false;
-        std::vector<std::string> roots;
-        if (const char* env = std::getenv("KX_DATA_DIR")) roots.push_back(std::string(env) + "/..");
-        roots.push_back("..");
-        roots.push_back(".");
-        for (const std::string& r : roots) {
-            if (FILE* f = std::fopen((r + "/Data/Configure.xml").c_str(), "rb")) {
-                std::fclose(f);
-                return KOVEX_Init(r.c_str(), 1, nullptr) == 1;
-            }
-        }
-        return false;
+        const std::string root = FuzzDataRoot();
+        return !root.empty() && KOVEX_Init(root.c_str(), 1, nullptr) == 1;
     }();
     return bStarted;
 }

@@ -21,6 +21,7 @@
 
 #include <pugixml.hpp>
 
+#include "FuzzDataRoot.h"
 #include "SentimentNew/main/kovex_sentiment.h"
 #include "Utility/LogFile.h"
 
@@ -35,18 +36,9 @@ void Check(bool ok) {
 const std::string& ScratchRoot() {
     namespace fs = std::filesystem;
     static const std::string* const root = new std::string([] {
-        std::string built;
-        std::vector<std::string> roots;
-        if (const char* env = std::getenv("KX_DATA_DIR")) roots.push_back(std::string(env) + "/..");
-        roots.push_back("..");
-        roots.push_back(".");
-        for (const std::string& r : roots) {
-            if (fs::exists(r + "/Data/Configure.xml")) {
-                built = fs::absolute(r + "/Data").string();
-                break;
-            }
-        }
-        if (built.empty()) return std::string();
+        const std::string found = FuzzDataRoot();
+        if (found.empty()) return std::string();
+        const std::string built = fs::absolute(found + "/Data").string();
         std::string tmpl = (fs::temp_directory_path() / "st_requests.XXXXXX").string();
         if (!mkdtemp(&tmpl[0])) return std::string();
         std::error_code ec;

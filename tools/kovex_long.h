@@ -45,6 +45,21 @@ const size_t kHoldBytes = size_t(1) << 20;
 
 inline bool IsBreakOrBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A failure of a temporary file ("make", "write", "read"), thrown with errno's reason.
+[[noreturn]] inline void TempFileFailure(const char* sWhat) {
+    throw std::runtime_error(std::string("cannot ") + sWhat + " a temporary file: " + std::strerror(errno));
+}
+
+// A temporary file that is gone once closed.
+using TempFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// A new temporary file; throws (TempFileFailure) when none can be made.
+inline TempFile NewTempFile() {
+    TempFile file(std::tmpfile(), &std::fclose);
+    if (!file) TempFileFailure("make");
+    return file;
+}
+
 // The GBK text of one line given in parts, converted part by part as Process converts the line
 // whole (g_nEncodeType and g_pCodeTranslator): a part is converted up to a point where the
 // conversion of the whole line would give the same bytes on both sides, and the offsets where the
@@ -325,19 +340,18 @@ private:
             return;
         }
         if (!m_spill) {
-            m_spill.reset(std::tmpfile());
-            if (!m_spill) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
+            m_spill = NewTempFile();
         }
         if (std::fwrite(m_held.data(), 1, m_held.size(), m_spill.get()) != m_held.size() ||
             std::fwrite(p, 1, n, m_spill.get()) != n)
-            throw std::runtime_error(std::string("cannot write a temporary file: ") + std::strerror(errno));
+            TempFileFailure("write");
         m_held.clear();
     }
     // Writes the result held.
     Status Flush() {
         if (m_spill) {
             if (std::fflush(m_spill.get()) != 0)
-                throw std::runtime_error(std::string("cannot write a temporary file: ") + std::strerror(errno));
+                TempFileFailure("write");
             std::rewind(m_spill.get());
             std::vector<char> buf(64 * 1024);
             size_t got;
@@ -345,7 +359,7 @@ private:
                 if (!m_write(buf.data(), got)) return kWrite;
             }
             if (std::ferror(m_spill.get()))
-                throw std::runtime_error(std::string("cannot read a temporary file: ") + std::strerror(errno));
+                TempFileFailure("read");
             m_spill.reset();
         }
         if (!m_held.empty() && !m_write(m_held.data(), m_held.size())) return kWrite;
@@ -363,24 +377,23 @@ private:
         const size_t nWant = size_t(m_nPieceBytes) + CMainSystem::kPieceLookahead;
         while (piece.size() < nWant && PullLine(piece, marks, nWant - piece.size())) {}
         bool bEnglish;
-        std::unique_ptr<FILE, int (*)(FILE*)> spool(nullptr, &std::fclose);
+        TempFile spool(nullptr, &std::fclose);
         if (m_bLineEnded) {
             bEnglish = ::IsEnglishText(piece.c_str());
         } else if (!MayBeEnglishText(static_cast<unsigned char>(piece[0]), static_cast<unsigned char>(piece[1]))) {
             bEnglish = false;
         } else {
             // The verdict samples the whole line: it is copied to a temporary file first.
-            spool.reset(std::tmpfile());
-            if (!spool) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
+            spool = NewTempFile();
             size_t nLen = 0;
             do {
                 if (std::fwrite(piece.data(), 1, piece.size(), spool.get()) != piece.size())
-                    throw std::runtime_error(std::string("cannot write a temporary file: ") + std::strerror(errno));
+                    TempFileFailure("write");
                 nLen += piece.size();
                 piece.clear();
             } while (PullLine(piece, marks, nWant));
             if (std::fflush(spool.get()) != 0)
-                throw std::runtime_error(std::string("cannot write a temporary file: ") + std::strerror(errno));
+                TempFileFailure("write");
             const int fd = fileno(spool.get());
             bEnglish = IsEnglishTextOf(nLen, [fd](size_t i) {
                 unsigned char c = 0;
@@ -398,7 +411,7 @@ private:
             const size_t got = std::fread(&s[nOld], 1, n, spool.get());
             s.resize(nOld + got);
             if (got == 0 && std::ferror(spool.get()))
-                throw std::runtime_error(std::string("cannot read a temporary file: ") + std::strerror(errno));
+                TempFileFailure("read");
             return got > 0;
         };
         std::vector<int> vecMarks;  // the marks in the piece, from its start
@@ -463,7 +476,7 @@ private:
     bool m_bLineEnded = false;
     char m_chBreak = 0;
     std::string m_held;        // the result held in memory, after the part in m_spill
-    std::unique_ptr<FILE, int (*)(FILE*)> m_spill{nullptr, &std::fclose};
+    TempFile m_spill{nullptr, &std::fclose};
 };
 
 

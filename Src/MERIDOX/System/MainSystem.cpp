@@ -530,8 +530,7 @@ bool CMainSystem::ProcessToSink(const char* sLineOrig, int bPOStagged, bool bUse
         const char* sResult = Process(sLineOrig, bPOStagged, bUserDict);
         if (!sResult) {
             // Process has written its own error line.
-            SetLastErrorMessage("Out of memory while processing a text of " +
-                                std::to_string(sLineOrig ? strlen(sLineOrig) : 0) + " bytes");
+            SetLastErrorMessage(OutOfMemoryText(sLineOrig ? strlen(sLineOrig) : 0));
             return false;
         }
         if (*sResult) sink(sResult, strlen(sResult));
@@ -571,8 +570,12 @@ bool CMainSystem::ProcessForSink(const char* sLineOrig, bool bPOStagged, bool bU
     }
 }
 
+tstring CMainSystem::OutOfMemoryText(size_t nBytes) {
+    return "Out of memory while processing a text of " + std::to_string(nBytes) + " bytes";
+}
+
 void CMainSystem::ReportSinkCallFailure(size_t nBytes) {
-    const tstring sMessage = "Out of memory while processing a text of " + std::to_string(nBytes) + " bytes";
+    const tstring sMessage = OutOfMemoryText(nBytes);
     SetLastErrorMessage(sMessage);
     WriteErrorLocked(sMessage.c_str());
 }

@@ -358,6 +358,8 @@ private:
     bool ProcessForSink(const char* sLineOrig, bool bPOStagged, bool bUserDict, bool bStrOut);
     // A text handed to a sink could not be processed: sets the last error and writes it.
     static void ReportSinkCallFailure(size_t nBytes);
+    // The reason a sink call gives when memory runs out on a text of nBytes.
+    static tstring OutOfMemoryText(size_t nBytes);
     // Calls a sink, noting in m_bSinkThrew that whatever it throws is the sink's, not the engine's.
     template <typename Call>
     void SinkCall(Call call) {
