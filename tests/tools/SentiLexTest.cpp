@@ -34,6 +34,15 @@ void LinkDataWithoutField(const std::string& dir) {
     }
 }
 
+// Writes corpus lines (given in UTF-8) as the news corpus is shipped, GBK compressed with xz, to
+// dir's news.txt.xz; false when xz fails.
+bool WriteNewsXz(const kxtest::TempDir& dir, const std::string& utf8) {
+    tstring gbk;
+    UTF8ToANSI(utf8.c_str(), gbk);
+    kxtest::WriteAll(dir.file("news.txt"), gbk);
+    return std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()) == 0;
+}
+
 TEST(SentiLexTest, RecutPointsAreTheLibrarysAndSimulatedOnesWhereTheCutHolds) {
     kxtest::TempDir dir;
     const std::vector<std::string> texts = {
@@ -125,10 +134,7 @@ TEST(SentiLexTest, NewsDamageAndWeightShareCutTheNewsWithTheEntries) {
         "19980101-01-001-001/m  我们/r  不/d  能/v  去/v  。/w  \r\n"
         "19980101-01-001-002/m  天气/n  很/d  好/a  。/w  \r\n"
         "19980127-01-001-001/m  不/d  能/v  好/a  \r\n";  // day 27: never read
-    tstring gbk;
-    UTF8ToANSI(utf8.c_str(), gbk);
-    kxtest::WriteAll(dir.file("news.txt"), gbk);
-    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    ASSERT_TRUE(WriteNewsXz(dir, utf8));
     LinkDataWithoutField(dir.file("cut"));
     ASSERT_EQ(1, KOVEX_Init(dir.file("cut").c_str(), 1));
     sentilex::Corpus corpus;
@@ -733,10 +739,7 @@ TEST(SentiLexTest, NewsSentencesCutTheDaysParagraphs) {
         "19980127-01-001-001/m  今天/t  天气/n  很/d  好/a  。/w  我们/r  去/v  公园/n  ！/w  好/a  ？/w  \r\n"
         "\r\n"
         "19980127-01-001-002/m  [中国/ns  共产党/n]nt  成立/v  七十七/m  周年/n  \r\n";
-    tstring gbk;
-    UTF8ToANSI(utf8.c_str(), gbk);
-    kxtest::WriteAll(dir.file("news.txt"), gbk);
-    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    ASSERT_TRUE(WriteNewsXz(dir, utf8));
     std::vector<sentilex::NewsSentence> s;
     std::string error;
     ASSERT_TRUE(sentilex::NewsSentences(dir.file("news.txt.xz"), 27, 6, s, error)) << error;
@@ -845,10 +848,7 @@ TEST(SentiLexTest, NewsLabelsReadTrainingDaysOnly) {
     const std::string utf8 =
         "19980108-01-001-001/m  今天/t  天气/n  很/d  好/a  。/w  球队/n  客场/n  惨败/v  ！/w  \r\n"
         "19980127-01-001-001/m  今天/t  天气/n  很/d  好/a  。/w  \r\n";
-    tstring gbk;
-    UTF8ToANSI(utf8.c_str(), gbk);
-    kxtest::WriteAll(dir.file("news.txt"), gbk);
-    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    ASSERT_TRUE(WriteNewsXz(dir, utf8));
     const std::string xz = dir.file("news.txt.xz");
     kxtest::WriteAll(dir.file("ok.txt"), "# day 8\nzero\t0\t19980108-01-001-001\t6\r\n\nneg\t1\t19980108-01-001-001\t6\n");
     std::vector<std::pair<int, std::string>> out;
@@ -871,10 +871,7 @@ TEST(SentiLexTest, NewsLabelsReadTrainingDaysOnly) {
 TEST(SentiLexTest, NewsWordsThatChangeTheNewsCutLeave) {
     kxtest::TempDir dir;
     const std::string utf8 = "19980101-01-001-001/m  我们/r  不/d  能/v  去/v  。/w  \r\n";
-    tstring gbk;
-    UTF8ToANSI(utf8.c_str(), gbk);
-    kxtest::WriteAll(dir.file("news.txt"), gbk);
-    ASSERT_EQ(0, std::system(("xz -z '" + dir.file("news.txt") + "'").c_str()));
+    ASSERT_TRUE(WriteNewsXz(dir, utf8));
     LinkDataWithoutField(dir.file("cut"));
     ASSERT_EQ(1, KOVEX_Init(dir.file("cut").c_str(), 1));
     sentilex::Corpus corpus = HandCorpus({"a"}, {"好", "差"});
